@@ -1,0 +1,99 @@
+#include "app/CQuorvaneApp.h"
+
+#include "app/CMainFrame.h"
+#include "app/Language.h"
+#include "app/Profile.h"
+#include "app/ShellRegistration.h"
+#include "app/SingleInstance.h"
+
+#include <QLocale>
+#include <QPrinter>
+#include <QSettings>
+
+#include <cstdio>
+
+CQuorvaneApp::CQuorvaneApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setOrganizationName(QString::fromLatin1(kProfileCompany));
+    setApplicationName(QString::fromLatin1(kProfileApplication));
+    setApplicationVersion(QStringLiteral("1.1"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvane.png")));
+}
+
+// The main window goes before the application object.
+CQuorvaneApp::~CQuorvaneApp() { m_pMainWndOwner.reset(); }
+
+bool CQuorvaneApp::InitInstance()
+{
+    const CCommandLineInfo info = ParseCommandLine(arguments().mid(1));
+    if (info.m_bShowHelp || !info.m_strError.isEmpty()) {
+        if (!info.m_strError.isEmpty())
+            std::fprintf(stderr, "quorvane: %s\n", qPrintable(info.m_strError));
+        std::fputs(qPrintable(CommandLineUsage()), info.m_bShowHelp ? stdout : stderr);
+        m_nExitCode = info.m_bShowHelp ? 0 : 2;
+        return false;
+    }
+    InstallLanguage(*this, ChooseJapanese(info.m_strLanguage, QLocale::system().uiLanguages()));
+
+    // A running program takes the files and shows them itself.
+    m_pSingleInstance = new SingleInstance(SingleInstance::DefaultServerName(), this);
+    if (info.m_nShellCommand == CCommandLineInfo::FileOpen &&
+        m_pSingleInstance->SendToRunning(info.m_files)) {
+        m_nExitCode = 0;
+        return false;
+    }
+
+    {
+        QSettings settings;
+        m_nNumPreviewPages = settings.value(QStringLiteral("Settings/PreviewPages"), 0).toInt();
+    }
+    m_pMainWndOwner = std::make_unique<CMainFrame>();
+    m_pMainWnd = m_pMainWndOwner.get();
+    if (const int stored = m_pMainWnd->RestorePlacement(); stored != 0)
+        m_nCmdShow = stored;
+    RegisterShellFileTypes(applicationFilePath());
+
+    const bool printing = info.m_nShellCommand == CCommandLineInfo::FilePrint ||
+                          info.m_nShellCommand == CCommandLineInfo::FilePrintTo;
+    if (!printing && m_pSingleInstance->Listen()) {
+        connect(m_pSingleInstance, &SingleInstance::filesReceived, m_pMainWnd,
+                [frame = m_pMainWnd](const QStringList& files) {
+                    frame->ShowWithCommand(frame->isMinimized() ? 9 : 5);
+                    frame->raise();
+                    frame->activateWindow();
+                    for (const QString& file : files)
+                        frame->OpenDocumentFile(file);
+                });
+    }
+    if (!ProcessShellCommand(*m_pMainWnd, info, &m_nExitCode))
+        return false;
+    m_pMainWnd->ShowWithCommand(m_nCmdShow);
+    return true;
+}
+
+bool ProcessShellCommand(CMainFrame& frame, const CCommandLineInfo& info, int* exitCode)
+{
+    *exitCode = 0;
+    switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        return true;
+    case CCommandLineInfo::FileOpen:
+        for (const QString& file : info.m_files) {
+            if (!frame.OpenDocumentFile(file)) {
+                *exitCode = 1;
+                return false;
+            }
+        }
+        return true;
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo: {
+        QPrinter& printer = frame.Printer();
+        if (info.m_nShellCommand == CCommandLineInfo::FilePrintTo)
+            printer.setPrinterName(info.m_strPrinterName);
+        // Printing is the whole job: the program ends afterwards.
+        *exitCode = frame.PrintDocumentFile(info.m_files.value(0), printer) ? 0 : 1;
+        return false;
+    }
+    }
+    return true;
+}
