@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-3-Clause
 #include "image/TiffWriter.h"
 
 #include "image/SampleIo.h"
