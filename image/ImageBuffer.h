@@ -48,7 +48,8 @@ public:
     // folder and renamed over `path` when complete, so a failed or interrupted
     // save never leaves a partial file under `path`. A symbolic link at
     // `path` is replaced, never followed. An existing folder, FIFO, socket or
-    // device at `path` is refused (0) without being opened.
+    // device at `path`, or a file we may not write, is refused (0) without
+    // being opened.
     int SaveTiff(const char* path) const;
 
     int32_t kind = -1;      // -1 empty, 0 grey, 1/2 RGB

@@ -100,12 +100,15 @@ int LockLive(int fd, const std::string& path) {
 // new file replaces the link itself, so its target is never opened, written
 // or replaced (it may lie outside the chosen folder and belong to someone
 // else). A FIFO, socket or device would block or swallow the frame; a folder
-// cannot be replaced.
+// cannot be replaced. A file we may not write is refused as opening it for
+// writing would be: the rename would otherwise replace a write-protected file.
 bool TargetReplaceable(const char* path) {
     struct stat info {};
     if (::lstat(path, &info) != 0)
         return errno == ENOENT;
-    return S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
+    if (S_ISREG(info.st_mode))
+        return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+    return S_ISLNK(info.st_mode);
 }
 #endif
 

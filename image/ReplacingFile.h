@@ -13,7 +13,8 @@
 // removes temporaries whose writer is gone.
 //
 // A symbolic link at the target is replaced, never followed; a folder, FIFO,
-// socket or device there is refused without being opened.
+// socket or device there is refused without being opened, and so is a file
+// that we have no permission to write.
 #pragma once
 
 #include <cstddef>

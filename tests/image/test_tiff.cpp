@@ -7,11 +7,13 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -207,6 +209,36 @@ TEST_F(TiffTest, SaveFailuresAndReplacement) {
         ASSERT_EQ(stat("/dev/full", &info), 0);
         EXPECT_TRUE(S_ISCHR(info.st_mode));
     }
+}
+
+// Runs `body` without root's permission override: in a child process that
+// took an unprivileged user when we are root. Returns body's result.
+bool AsUnprivileged(const std::function<bool()>& body) {
+    if (geteuid() != 0)
+        return body();
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(setgid(65534) == 0 && setuid(65534) == 0 && body() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+TEST_F(TiffTest, WriteProtectedFileIsRefusedAndKept) {
+    ImageBuffer image;
+    ASSERT_NE(image.CreateTiff(0, 2, 10, 2, 2, 0, nullptr), nullptr);
+    const std::string locked = File("locked.tif");
+    std::ofstream(locked) << "write-protected";
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir_, fs::perms::all); // the folder itself takes new files
+    EXPECT_TRUE(AsUnprivileged([&] {
+        return image.SaveTiff(locked.c_str()) == 0 &&
+               image.SaveTiff(File("open.tif").c_str()) == 1;
+    }));
+    const Bytes kept = ReadAll(locked);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "write-protected");
+    EXPECT_EQ(fs::file_size(File("open.tif")), 208u);
+    EXPECT_EQ(Names(dir_).size(), 2u);
 }
 
 TEST_F(TiffTest, FullFileSystemLeavesNoFileAndKeepsTheOldOne) {
