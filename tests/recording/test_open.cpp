@@ -147,6 +147,7 @@ TEST_F(OpenTest, RefusesShortChunks) {
 }
 
 TEST_F(OpenTest, RefusesGeometryOffTheQuadrantGrid) {
+    // 48 x 16 is on the grid: its last block is only cut short.
     for (const auto& [w, h] : {std::pair{32, 24}, std::pair{6, 256}, std::pair{48, 16}}) {
         for (const char* tag : {"trq1", "lnc1"}) {
             VornRecipe desc;
@@ -159,7 +160,8 @@ TEST_F(OpenTest, RefusesGeometryOffTheQuadrantGrid) {
             int opened = 0;
             auto reader = OpenBytes(BuildVorn(desc), opened);
             const bool quadrants = tag[0] == 't';
-            EXPECT_EQ(reader->error, quadrants ? VornError::BadQuadrantGeometry : VornError::None)
+            const bool offGrid = quadrants && (w % 4 != 0 || h % 16 != 0);
+            EXPECT_EQ(reader->error, offGrid ? VornError::BadQuadrantGeometry : VornError::None)
                 << w << " x " << h << " " << tag;
         }
     }
