@@ -116,7 +116,10 @@ int VornReader::Open(const char* path, int loadCorrection) {
             if (!TagIs(entry, kTags[t]) || (t == 6 && framPos != 0)) {
                 continue;
             }
-            if (running < 0 || running > kInt32Max) {
+            // DSPP and DFCT are never read, so any position of theirs is
+            // harmless: it is kept as the 32-bit running position.
+            const bool neverRead = t == 4 || t == 5;
+            if (!neverRead && (running < 0 || running > kInt32Max)) {
                 return Refuse(VornError::BadChunkPosition);
             }
             *fields[t] = static_cast<int32_t>(running);

@@ -72,6 +72,15 @@ TEST_F(OpenTest, DirectoryWalk) {
     EXPECT_EQ(reader->fszpPos, fram + 1280);
     EXPECT_EQ(reader->dsppPos, fram + 1280 + 400 + 4 + 40 + 2);
     EXPECT_EQ(reader->dfctPos, reader->dsppPos);
+
+    // Chunks that are never read may lie anywhere, even outside the file.
+    const int32_t max = std::numeric_limits<int32_t>::max();
+    desc.directory = {Chunk("GENP"), Chunk("PLAY"), Chunk("FSZP"), Chunk("FRAM"),
+                      Chunk("DSPP", max), Chunk("DFCT", max)};
+    reader = OpenRecording(desc);
+    const int64_t dspp = int64_t{reader->framPos} + 1280 + max;
+    EXPECT_EQ(reader->dsppPos, static_cast<int32_t>(dspp));
+    EXPECT_EQ(reader->dfctPos, static_cast<int32_t>(dspp + max));
 }
 
 TEST_F(OpenTest, RefusesHostileHeaders) {
