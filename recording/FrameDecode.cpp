@@ -57,8 +57,8 @@ bool VornReader::DecodeStored(uint16_t* destination, const uint8_t* packed, int6
     if (pixelLayout == 1) {
         // Quadrant order fills the frame from the centre outwards: decoded
         // whole, then corrected and handed on in reading order.
-        Unpack(destination, packed, width, height);
         ClearUnpackedTail(destination);
+        Unpack(destination, packed, width, height);
         for (int64_t at = begin; at < end; at += kDecodePiece) {
             const int64_t next = std::min(at + kDecodePiece, end);
             CorrectSamples(destination, at, next);

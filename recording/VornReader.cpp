@@ -116,7 +116,10 @@ int VornReader::Open(const char* path, int loadCorrection) {
             if (!TagIs(entry, kTags[t]) || (t == 6 && framPos != 0)) {
                 continue;
             }
-            if (running < 0 || running > kInt32Max) {
+            // DSPP and DFCT are never read, so any position of theirs is
+            // harmless: it is kept as the 32-bit running position.
+            const bool neverRead = t == 4 || t == 5;
+            if (!neverRead && (running < 0 || running > kInt32Max)) {
                 return Refuse(VornError::BadChunkPosition);
             }
             *fields[t] = static_cast<int32_t>(running);
@@ -180,7 +183,10 @@ bool VornReader::CheckGeometry() {
     if (frameBytes < pixels * 10 / 8) {
         return Refuse(VornError::StrideTooSmall) != 0;
     }
-    if (pixelLayout == 1 && (height % 16 != 0 || width % 4 != 0 || pixels % 512 != 0)) {
+    // A last block that is cut short leaves samples unwritten (set to 0 when
+    // decoding); only a grid that would place samples outside the frame or
+    // over each other is refused.
+    if (pixelLayout == 1 && (height % 16 != 0 || width % 4 != 0)) {
         return Refuse(VornError::BadQuadrantGeometry) != 0;
     }
     return true;
@@ -281,14 +287,19 @@ int64_t VornReader::PackedBytes() const {
 }
 
 void VornReader::ClearUnpackedTail(uint16_t* destination) const {
-    // The unpackers leave the samples after the last whole packing group (32
+    // The unpackers leave the samples beyond the last whole packing group (32
     // samples in lane order, 512 in quadrant order) untouched. They are set to
-    // 0 here, before the correction, and then corrected like every other
-    // sample, so a decoded frame never depends on what was read before it.
+    // 0 here, before the unpacking and the correction, and then corrected like
+    // every other sample, so a decoded frame never depends on what was read
+    // before it. In quadrant order the unreached samples are the outermost
+    // columns, not a tail in reading order: the whole frame is cleared then.
     const int64_t pixels = int64_t{width} * height;
     const int64_t group = pixelLayout == 1 ? 512 : 32;
     const int64_t unpacked = pixels / group * group;
-    std::fill(destination + unpacked, destination + pixels, uint16_t{0});
+    if (unpacked != pixels) {
+        std::fill(destination + (pixelLayout == 1 ? 0 : unpacked), destination + pixels,
+                  uint16_t{0});
+    }
 }
 
 int32_t VornReader::ShortRead(int64_t arrived) {

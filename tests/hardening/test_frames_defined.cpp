@@ -5,6 +5,7 @@
 #include "HardeningSupport.h"
 
 #include "recording/CVornDoc.h"
+#include "recording/Unpack.h"
 #include "recording/VornReader.h"
 
 #include <fcntl.h>
@@ -77,6 +78,31 @@ TEST(DefinedFrames, TailSamplesAreZeroCorrectedWhateverWasReadBefore) {
         ASSERT_EQ(jumped.RenderFrame(i, 0, nullptr, 16, 8), 1);
     }
     EXPECT_TRUE(std::equal(stepped.m_pRawPixels, stepped.m_pRawPixels + 63, jumped.m_pRawPixels));
+}
+
+TEST(DefinedFrames, QuadrantSamplesBeyondTheLastWholeBlockAreZero) {
+    // 48 x 16 holds one whole block (512 samples); the 256 samples of the
+    // outermost columns are never reached and read as 0, whatever came before.
+    TempDir dir;
+    VornRecipe desc;
+    desc.width = 48;
+    desc.height = 16;
+    desc.frameCount = 3;
+    desc.modelTag = {'t', 'r', 'q', '2'};
+    const std::string path = (dir / "q.vrn").string();
+    ASSERT_TRUE(WriteVorn(path.c_str(), desc, RandomFrames(48 * 16)));
+    const std::vector<uint8_t> bytes = FileBytes(path);
+    const int64_t framPos = VornLayoutOf(desc).framPos;
+
+    VornReader reader;
+    ASSERT_EQ(reader.Open(path.c_str(), 1), 1) << VornErrorText(reader.error);
+    for (const int i : {2, 0, 1}) {
+        Frame want(48 * 16, 0);
+        UnpackQuadrantsReference(want.data(), bytes.data() + framPos + i * desc.PackedFrameBytes(),
+                                 48, 16);
+        EXPECT_GE(std::count(want.begin(), want.end(), 0), 256);
+        EXPECT_EQ(Read(reader, i), want) << i;
+    }
 }
 
 TEST(DefinedFrames, MemoryFollowsTheFrameNotTheStride) {

@@ -72,6 +72,15 @@ TEST_F(OpenTest, DirectoryWalk) {
     EXPECT_EQ(reader->fszpPos, fram + 1280);
     EXPECT_EQ(reader->dsppPos, fram + 1280 + 400 + 4 + 40 + 2);
     EXPECT_EQ(reader->dfctPos, reader->dsppPos);
+
+    // Chunks that are never read may lie anywhere, even outside the file.
+    const int32_t max = std::numeric_limits<int32_t>::max();
+    desc.directory = {Chunk("GENP"), Chunk("PLAY"), Chunk("FSZP"), Chunk("FRAM"),
+                      Chunk("DSPP", max), Chunk("DFCT", max)};
+    reader = OpenRecording(desc);
+    const int64_t dspp = int64_t{reader->framPos} + 1280 + max;
+    EXPECT_EQ(reader->dsppPos, static_cast<int32_t>(dspp));
+    EXPECT_EQ(reader->dfctPos, static_cast<int32_t>(dspp + max));
 }
 
 TEST_F(OpenTest, RefusesHostileHeaders) {
@@ -147,6 +156,7 @@ TEST_F(OpenTest, RefusesShortChunks) {
 }
 
 TEST_F(OpenTest, RefusesGeometryOffTheQuadrantGrid) {
+    // 48 x 16 is on the grid: its last block is only cut short.
     for (const auto& [w, h] : {std::pair{32, 24}, std::pair{6, 256}, std::pair{48, 16}}) {
         for (const char* tag : {"trq1", "lnc1"}) {
             VornRecipe desc;
@@ -159,7 +169,8 @@ TEST_F(OpenTest, RefusesGeometryOffTheQuadrantGrid) {
             int opened = 0;
             auto reader = OpenBytes(BuildVorn(desc), opened);
             const bool quadrants = tag[0] == 't';
-            EXPECT_EQ(reader->error, quadrants ? VornError::BadQuadrantGeometry : VornError::None)
+            const bool offGrid = quadrants && (w % 4 != 0 || h % 16 != 0);
+            EXPECT_EQ(reader->error, offGrid ? VornError::BadQuadrantGeometry : VornError::None)
                 << w << " x " << h << " " << tag;
         }
     }
