@@ -18,6 +18,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QMimeData>
@@ -245,21 +246,26 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    WrapBands();
+    WrapBands(width());
 }
 
-void CMainFrame::WrapBands() {
+void CMainFrame::WrapBands(int width) {
     // Like a rebar, the conversion bar's band moves to a row of its own when
     // both bands do not fit side by side.
     if (!m_wndToolBar || !m_wndReBar)
         return;
     // Too narrow even for a row of its own: the bar takes two rows.
-    if (m_wndDlgBar)
-        m_wndDlgBar->SetTwoRows(m_wndDlgBar->OneRowWidth() + 24 > width());
+    if (m_wndDlgBar && m_wndDlgBar->TwoRows() != (m_wndDlgBar->OneRowWidth() + 24 > width)) {
+        m_wndDlgBar->SetTwoRows(!m_wndDlgBar->TwoRows());
+        // The band measures its bar anew; a hidden band would not by itself.
+        if (QLayout* band = m_wndReBar->layout())
+            band->invalidate();
+        m_wndReBar->updateGeometry();
+    }
     // The measuring tools sit between the two.
     const int tools = m_pMeasure ? m_pMeasure->ToolBar()->sizeHint().width() + 12 : 0;
     const bool fits =
-        m_wndToolBar->sizeHint().width() + tools + m_wndReBar->sizeHint().width() + 24 <= width();
+        m_wndToolBar->sizeHint().width() + tools + m_wndReBar->sizeHint().width() + 24 <= width;
     const bool broken = toolBarBreak(m_wndReBar);
     if (fits && broken)
         removeToolBarBreak(m_wndReBar);

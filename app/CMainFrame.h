@@ -278,7 +278,8 @@ private:
     void CloseDocumentWindows(CVornDoc* doc);
     CChildFrame* NewFrame(CVornDoc* doc);
 
-    void WrapBands();
+    // Lays the bands out for a window `width` pixels wide.
+    void WrapBands(int width);
     void InitNavigation(); // creates m_pNavigator and its menu items
     FrameNavigator* m_pNavigator = nullptr;
     TimeAxis* m_pTimeAxis = nullptr;

@@ -199,8 +199,12 @@ int CMainFrame::RestorePlacement() {
     // included: the window must stay reachable and of a sane size.
     const QSize minimum = minimumSizeHint().expandedTo(minimumSize());
     if (const std::optional<QRect> rect =
-            RestoredNormalRect(*placement, screens, FrameMargins(), minimum))
+            RestoredNormalRect(*placement, screens, FrameMargins(), minimum)) {
+        // The bands wrap first, so a narrow window is not widened to fit
+        // them in one row.
+        WrapBands(rect->width());
         setGeometry(*rect);
+    }
     return placement->showCmd;
 }
 

@@ -6,6 +6,7 @@
 #include "app/CChildFrame.h"
 #include "app/CQuorvaneApp.h"
 #include "app/DocTemplate.h"
+#include "app/Profile.h"
 #include "app/RecentFileList.h"
 #include "display/CVornView.h"
 #include "recording/CVornDoc.h"
@@ -346,6 +347,27 @@ TEST_F(ShellTest, PlacementRoundTripNormalMaximizedMinimized) {
     EXPECT_EQ(fourth->RestorePlacement(), 2);
     fourth->ShowWithCommand(2);
     EXPECT_TRUE(fourth->isMinimized());
+}
+
+// A stored normal rectangle comes back as stored and is written back the
+// same: near the top edge of the screen, and narrower than the bars in one row.
+TEST_F(ShellTest, StoredPlacementComesBackUnchanged) {
+    for (const char* stored :
+         {"44,0,1,-1,-1,-1,-1,22,22,622,422", "44,0,1,-1,-1,-1,-1,10,20,610,420",
+          "44,0,1,-1,-1,-1,-1,40,30,740,330"}) {
+        Profile().setValue("Settings/InitPlacement", stored);
+        auto frame = MakeFrame();
+        EXPECT_EQ(frame->RestorePlacement(), 1) << stored;
+        frame->ShowWithCommand(1);
+        Flush();
+        const WindowPlacement expected = ParsePlacement(stored);
+        EXPECT_EQ(frame->geometry(), QRect(expected.left, expected.top,
+                                           expected.right - expected.left,
+                                           expected.bottom - expected.top))
+            << stored;
+        frame->SavePlacement();
+        EXPECT_EQ(Profile().value("Settings/InitPlacement").toString().toStdString(), stored);
+    }
 }
 
 TEST_F(ShellTest, PlacementOffEveryScreenKeepsTheDefault) {
