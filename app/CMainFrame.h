@@ -94,6 +94,7 @@ public:
     void OnFilePrintSetup();
     void OnAppAbout();
     void OnWindowNew();
+    void OnWindowTileHorz();
     void OnWindowArrange();
     void OnOpenRecentFile(int index);
 

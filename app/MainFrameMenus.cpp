@@ -213,7 +213,7 @@ void CMainFrame::CreateActions() {
     m_pActStatusBar->setChecked(true);
     make(ID_WINDOW_NEW, [this] { OnWindowNew(); });
     make(ID_WINDOW_CASCADE, [this] { m_pMdiArea->cascadeSubWindows(); });
-    make(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); });
+    make(ID_WINDOW_TILE_HORZ, [this] { OnWindowTileHorz(); });
     make(ID_WINDOW_ARRANGE, [this] { OnWindowArrange(); });
     make(ID_APP_ABOUT, [this] { OnAppAbout(); });
     make(ID_NEXT_PANE, [this] {

@@ -17,11 +17,15 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QUrl>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 int FrameCount(CMainFrame& frame) {
@@ -152,6 +156,48 @@ TEST_F(ShellTest, RecentFilesFollowOpensAndDropAFileThatNoLongerOpens) {
     EXPECT_EQ(second->RecentFiles().Files(), QStringList{b});
     second->OnOpenRecentFile(0);
     EXPECT_EQ(FrameCount(*second), 1);
+}
+
+// Tile lays the windows out horizontally: up to three as full-width strips,
+// more in columns of strips; the active window first, at the top left.
+TEST_F(ShellTest, TileArrangesTheWindowsHorizontally) {
+    struct Tile {
+        int column, columns, row, rows;
+    };
+    const std::vector<std::vector<Tile>> layouts = {
+        {{0, 1, 0, 1}},
+        {{0, 1, 0, 2}, {0, 1, 1, 2}},
+        {{0, 1, 0, 3}, {0, 1, 1, 3}, {0, 1, 2, 3}},
+        {{0, 2, 0, 2}, {0, 2, 1, 2}, {1, 2, 0, 2}, {1, 2, 1, 2}},
+        {{0, 2, 0, 2}, {0, 2, 1, 2}, {1, 2, 0, 3}, {1, 2, 1, 3}, {1, 2, 2, 3}},
+    };
+    for (const std::vector<Tile>& layout : layouts) {
+        auto frame = MakeFrame();
+        frame->resize(900, 700);
+        frame->show();
+        for (std::size_t i = 0; i < layout.size(); ++i)
+            ASSERT_TRUE(frame->OpenDocumentFile(MakeRecording(QString("t%1.vrn").arg(i))));
+        QMdiArea* area = frame->MdiArea();
+        Flush(); // the bands settle for the window's width
+        QMdiSubWindow* active = area->activeSubWindow();
+        frame->Action(57651)->trigger();
+        Flush();
+        const QRect client = area->viewport()->rect();
+        // The active window, then the others from the topmost down.
+        QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+        std::reverse(order.begin(), order.end());
+        order.removeOne(active);
+        order.prepend(active);
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            const Tile& t = layout[static_cast<std::size_t>(i)];
+            const int x = client.width() * t.column / t.columns;
+            const int y = client.height() * t.row / t.rows;
+            const QRect expected(x, y, client.width() * (t.column + 1) / t.columns - x,
+                                 client.height() * (t.row + 1) / t.rows - y);
+            EXPECT_EQ(order[i]->geometry(), expected) << layout.size() << " windows, #" << i;
+            EXPECT_FALSE(order[i]->isMaximized());
+        }
+    }
 }
 
 TEST_F(ShellTest, NewWindowGivesTwoNumberedViewsThatBothRepaint) {
