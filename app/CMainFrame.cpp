@@ -76,6 +76,10 @@ CMainFrame::CMainFrame(QWidget* parent)
     UpdateRecentFileMenu();
     UpdateMenuForDocuments();
     UpdateFrameTitle();
+    // Files dropped on a text field of the bars open as documents like any
+    // other drop, instead of being typed into the field as their URLs.
+    for (QWidget* control : findChildren<QWidget*>())
+        control->setAcceptDrops(false);
 }
 
 CMainFrame::~CMainFrame() {

@@ -268,6 +268,22 @@ TEST_F(ShellTest, DroppedFilesOpenEachAsADocument) {
     EXPECT_FALSE(refused.isAccepted());
 }
 
+// A file dropped anywhere on the main window, its bars' text fields
+// included, reaches the main window and is opened, never typed into a field.
+TEST_F(ShellTest, NoControlOfTheMainWindowTakesADroppedFile) {
+    auto frame = MakeFrame();
+    frame->show();
+    ASSERT_TRUE(frame->OpenDocumentFile(MakeRecording("clip.vrn")));
+    Flush();
+    QStringList takers;
+    for (const QWidget* widget : frame->findChildren<QWidget*>()) {
+        if (widget->acceptDrops())
+            takers << QString::fromLatin1(widget->metaObject()->className()) + ' ' +
+                          widget->objectName();
+    }
+    EXPECT_TRUE(takers.isEmpty()) << takers.join(", ").toStdString();
+}
+
 TEST_F(ShellTest, CommandLineOpensFilesOrEndsStartUpOnAFailure) {
     auto frame = MakeFrame();
     int exitCode = -1;
