@@ -13,6 +13,7 @@
 #include "app/Profile.h"
 #include "app/RecentFileList.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -26,6 +27,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -42,6 +44,33 @@ QStringList LocalFiles(const QMimeData* mime) {
     }
     return files;
 }
+// A dialog of the main window that closes while it has the keyboard gives
+// it back to the main window, as a window system returns it to the owner.
+// Where a window manager has already done so, nothing more happens.
+class OwnerActivation final : public QObject {
+public:
+    explicit OwnerActivation(QWidget* owner) : QObject(owner), m_pOwner(owner) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched != m_pOwner) {
+            const auto* window = qobject_cast<QWidget*>(watched);
+            // By the time it hides, the dialog has let the keyboard go.
+            const QWidget* active = QApplication::activeWindow();
+            if (window && window->isWindow() && (active == nullptr || active == window) &&
+                window->parentWidget() && window->parentWidget()->window() == m_pOwner) {
+                QTimer::singleShot(0, m_pOwner, [owner = m_pOwner] {
+                    if (!QApplication::activeWindow() && owner->isVisible() &&
+                        !owner->isMinimized())
+                        owner->activateWindow();
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_pOwner;
+};
 } // namespace
 
 CMainFrame::CMainFrame(QWidget* parent)
@@ -80,6 +109,8 @@ CMainFrame::CMainFrame(QWidget* parent)
     // other drop, instead of being typed into the field as their URLs.
     for (QWidget* control : findChildren<QWidget*>())
         control->setAcceptDrops(false);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(new OwnerActivation(this));
 }
 
 CMainFrame::~CMainFrame() {

@@ -12,6 +12,7 @@
 #include "recording/CVornDoc.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDropEvent>
@@ -282,6 +283,23 @@ TEST_F(ShellTest, NoControlOfTheMainWindowTakesADroppedFile) {
                           widget->objectName();
     }
     EXPECT_TRUE(takers.isEmpty()) << takers.join(", ").toStdString();
+}
+
+// Closing one of its dialogs gives the keyboard back to the main window.
+TEST_F(ShellTest, AClosedDialogGivesTheKeyboardBackToTheMainWindow) {
+    auto frame = MakeFrame();
+    frame->show();
+    frame->activateWindow();
+    Flush();
+    ASSERT_EQ(QApplication::activeWindow(), frame.get());
+    QDialog dialog(frame.get());
+    dialog.show();
+    dialog.activateWindow();
+    Flush();
+    ASSERT_EQ(QApplication::activeWindow(), &dialog);
+    dialog.hide();
+    Flush();
+    EXPECT_EQ(QApplication::activeWindow(), frame.get());
 }
 
 TEST_F(ShellTest, CommandLineOpensFilesOrEndsStartUpOnAFailure) {
