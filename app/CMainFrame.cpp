@@ -80,8 +80,14 @@ CMainFrame::CMainFrame(QWidget* parent)
     setAcceptDrops(true);
     // The rebar has no context menu of bands.
     setContextMenuPolicy(Qt::PreventContextMenu);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        resize(screen->availableGeometry().size() * 4 / 5);
+    // Until a placement is stored: centred, its title bar on the screen, so
+    // the first placement stored comes back the same.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        QRect normal(QPoint(0, 0), available.size() * 4 / 5);
+        normal.moveCenter(available.center());
+        setGeometry(normal);
+    }
 
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setObjectName(QStringLiteral("AFX_IDW_PANE_FIRST"));

@@ -450,6 +450,25 @@ TEST_F(ShellTest, StoredPlacementComesBackUnchanged) {
     }
 }
 
+// The placement a first start stores (no placement stored yet) comes back
+// unchanged at the next start.
+TEST_F(ShellTest, FirstStartPlacementRoundTrips) {
+    auto first = MakeFrame();
+    EXPECT_EQ(first->RestorePlacement(), 0);
+    first->ShowWithCommand(1);
+    Flush();
+    first->SavePlacement();
+    const QString stored = Profile().value("Settings/InitPlacement").toString();
+    auto second = MakeFrame();
+    EXPECT_EQ(second->RestorePlacement(), 1);
+    second->ShowWithCommand(1);
+    Flush();
+    EXPECT_EQ(second->geometry(), first->geometry());
+    second->SavePlacement();
+    EXPECT_EQ(Profile().value("Settings/InitPlacement").toString().toStdString(),
+              stored.toStdString());
+}
+
 TEST_F(ShellTest, PlacementOffEveryScreenKeepsTheDefault) {
     Profile().setValue("Settings/InitPlacement", "44,0,1,-1,-1,-1,-1,5000,5000,5800,5600");
     auto reference = MakeFrame();
