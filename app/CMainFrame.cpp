@@ -44,6 +44,7 @@ QStringList LocalFiles(const QMimeData* mime) {
     }
     return files;
 }
+
 // A dialog of the main window that closes while it has the keyboard gives
 // it back to the main window, as a window system returns it to the owner.
 // Where a window manager has already done so, nothing more happens.
