@@ -13,11 +13,13 @@
 #include "app/Profile.h"
 #include "app/RecentFileList.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QMimeData>
@@ -25,6 +27,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -41,6 +44,34 @@ QStringList LocalFiles(const QMimeData* mime) {
     }
     return files;
 }
+
+// A dialog of the main window that closes while it has the keyboard gives
+// it back to the main window, as a window system returns it to the owner.
+// Where a window manager has already done so, nothing more happens.
+class OwnerActivation final : public QObject {
+public:
+    explicit OwnerActivation(QWidget* owner) : QObject(owner), m_pOwner(owner) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched != m_pOwner) {
+            const auto* window = qobject_cast<QWidget*>(watched);
+            // By the time it hides, the dialog has let the keyboard go.
+            const QWidget* active = QApplication::activeWindow();
+            if (window && window->isWindow() && (active == nullptr || active == window) &&
+                window->parentWidget() && window->parentWidget()->window() == m_pOwner) {
+                QTimer::singleShot(0, m_pOwner, [owner = m_pOwner] {
+                    if (!QApplication::activeWindow() && owner->isVisible() &&
+                        !owner->isMinimized())
+                        owner->activateWindow();
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_pOwner;
+};
 } // namespace
 
 CMainFrame::CMainFrame(QWidget* parent)
@@ -50,8 +81,14 @@ CMainFrame::CMainFrame(QWidget* parent)
     setAcceptDrops(true);
     // The rebar has no context menu of bands.
     setContextMenuPolicy(Qt::PreventContextMenu);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        resize(screen->availableGeometry().size() * 4 / 5);
+    // Until a placement is stored: centred, its title bar on the screen, so
+    // the first placement stored comes back the same.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        QRect normal(QPoint(0, 0), available.size() * 4 / 5);
+        normal.moveCenter(available.center());
+        setGeometry(normal);
+    }
 
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setObjectName(QStringLiteral("AFX_IDW_PANE_FIRST"));
@@ -75,6 +112,12 @@ CMainFrame::CMainFrame(QWidget* parent)
     UpdateRecentFileMenu();
     UpdateMenuForDocuments();
     UpdateFrameTitle();
+    // Files dropped on a text field of the bars open as documents like any
+    // other drop, instead of being typed into the field as their URLs.
+    for (QWidget* control : findChildren<QWidget*>())
+        control->setAcceptDrops(false);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(new OwnerActivation(this));
 }
 
 CMainFrame::~CMainFrame() {
@@ -245,21 +288,26 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    WrapBands();
+    WrapBands(width());
 }
 
-void CMainFrame::WrapBands() {
+void CMainFrame::WrapBands(int width) {
     // Like a rebar, the conversion bar's band moves to a row of its own when
     // both bands do not fit side by side.
     if (!m_wndToolBar || !m_wndReBar)
         return;
     // Too narrow even for a row of its own: the bar takes two rows.
-    if (m_wndDlgBar)
-        m_wndDlgBar->SetTwoRows(m_wndDlgBar->OneRowWidth() + 24 > width());
+    if (m_wndDlgBar && m_wndDlgBar->TwoRows() != (m_wndDlgBar->OneRowWidth() + 24 > width)) {
+        m_wndDlgBar->SetTwoRows(!m_wndDlgBar->TwoRows());
+        // The band measures its bar anew; a hidden band would not by itself.
+        if (QLayout* band = m_wndReBar->layout())
+            band->invalidate();
+        m_wndReBar->updateGeometry();
+    }
     // The measuring tools sit between the two.
     const int tools = m_pMeasure ? m_pMeasure->ToolBar()->sizeHint().width() + 12 : 0;
     const bool fits =
-        m_wndToolBar->sizeHint().width() + tools + m_wndReBar->sizeHint().width() + 24 <= width();
+        m_wndToolBar->sizeHint().width() + tools + m_wndReBar->sizeHint().width() + 24 <= width;
     const bool broken = toolBarBreak(m_wndReBar);
     if (fits && broken)
         removeToolBarBreak(m_wndReBar);

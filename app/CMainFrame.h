@@ -94,6 +94,7 @@ public:
     void OnFilePrintSetup();
     void OnAppAbout();
     void OnWindowNew();
+    void OnWindowTileHorz();
     void OnWindowArrange();
     void OnOpenRecentFile(int index);
 
@@ -278,7 +279,8 @@ private:
     void CloseDocumentWindows(CVornDoc* doc);
     CChildFrame* NewFrame(CVornDoc* doc);
 
-    void WrapBands();
+    // Lays the bands out for a window `width` pixels wide.
+    void WrapBands(int width);
     void InitNavigation(); // creates m_pNavigator and its menu items
     FrameNavigator* m_pNavigator = nullptr;
     TimeAxis* m_pTimeAxis = nullptr;

@@ -69,6 +69,10 @@ bool CQuorvaneApp::InitInstance() {
     if (!ProcessShellCommand(*m_pMainWnd, info, &m_nExitCode))
         return false;
     m_pMainWnd->ShowWithCommand(m_nCmdShow);
+    // The new main window takes the keyboard at once, also where no window
+    // manager hands it over.
+    if (!m_pMainWnd->isMinimized())
+        m_pMainWnd->activateWindow();
     return true;
 }
 

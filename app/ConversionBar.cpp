@@ -251,7 +251,8 @@ void ConversionBar::CreateControls(bool japanese) {
     FitCaptions();
     for (QWidget* control : m_controls)
         m_oneRow.append(control->geometry());
-    setFixedSize(m_templateSize);
+    m_size = m_templateSize;
+    setFixedSize(m_size);
 }
 
 int ConversionBar::OneRowWidth() const {
@@ -276,8 +277,9 @@ void ConversionBar::SetTwoRows(bool twoRows) {
         }
         m_controls[i]->setGeometry(rect);
     }
-    setFixedSize(twoRows ? QSize(std::max(split, secondRowEnd + gap), 2 * rowHeight)
-                         : m_templateSize);
+    m_size = twoRows ? QSize(std::max(split, secondRowEnd + gap), 2 * rowHeight) : m_templateSize;
+    setFixedSize(m_size);
+    updateGeometry();
 }
 
 // Our fonts are not the template's. A caption that needs more room than its
@@ -344,9 +346,9 @@ void ConversionBar::SetControlText(int id, const QString& text) {
 }
 
 QSize ConversionBar::sizeHint() const {
-    return m_templateSize;
+    return m_size;
 }
 
 QSize ConversionBar::minimumSizeHint() const {
-    return m_templateSize;
+    return m_size;
 }

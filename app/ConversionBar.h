@@ -73,7 +73,8 @@ private:
     QProgressBar* m_pProgress = nullptr;
     int m_baseX = 6;
     int m_baseY = 13;
-    QSize m_templateSize;
+    QSize m_templateSize; // one row
+    QSize m_size;         // as laid out now: one row or two
     QList<QRect> m_oneRow; // geometry of each control in the one-row layout
     bool m_bTwoRows = false;
 };

@@ -16,11 +16,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 bool CMainFrame::OpenDocumentFile(const QString& path) {
@@ -97,6 +100,38 @@ void CMainFrame::OnWindowNew() {
     if (CVornDoc* doc = GetActiveDocument()) {
         if (CChildFrame* frame = NewFrame(doc))
             frame->ActivateFrame();
+    }
+}
+
+void CMainFrame::OnWindowTileHorz() {
+    // Horizontal tiling: up to three windows as full-width strips, more in
+    // columns of strips (the later columns take the extra ones). The active
+    // window comes first, at the top left, then the others from the topmost
+    // down; minimized windows stay where they are.
+    QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList(QMdiArea::StackingOrder);
+    std::reverse(windows.begin(), windows.end());
+    if (QMdiSubWindow* active = m_pMdiArea->activeSubWindow(); windows.removeOne(active))
+        windows.prepend(active);
+    windows.removeIf([](const QMdiSubWindow* window) { return window->isMinimized(); });
+    const auto count = static_cast<int>(windows.size());
+    if (count == 0)
+        return;
+    // Restored first: a maximized window's controls change the client area.
+    for (QMdiSubWindow* window : windows) {
+        if (window->isMaximized())
+            window->showNormal();
+    }
+    const QRect area = m_pMdiArea->viewport()->rect();
+    const int columns = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(count))));
+    int next = 0;
+    for (int column = 0; column < columns; ++column) {
+        const int rows = count / columns + (column >= columns - count % columns ? 1 : 0);
+        const int x = area.width() * column / columns;
+        const int width = area.width() * (column + 1) / columns - x;
+        for (int row = 0; row < rows; ++row, ++next) {
+            const int y = area.height() * row / rows;
+            windows[next]->setGeometry(x, y, width, area.height() * (row + 1) / rows - y);
+        }
     }
 }
 
@@ -199,8 +234,12 @@ int CMainFrame::RestorePlacement() {
     // included: the window must stay reachable and of a sane size.
     const QSize minimum = minimumSizeHint().expandedTo(minimumSize());
     if (const std::optional<QRect> rect =
-            RestoredNormalRect(*placement, screens, FrameMargins(), minimum))
+            RestoredNormalRect(*placement, screens, FrameMargins(), minimum)) {
+        // The bands wrap first, so a narrow window is not widened to fit
+        // them in one row.
+        WrapBands(rect->width());
         setGeometry(*rect);
+    }
     return placement->showCmd;
 }
 

@@ -213,7 +213,7 @@ void CMainFrame::CreateActions() {
     m_pActStatusBar->setChecked(true);
     make(ID_WINDOW_NEW, [this] { OnWindowNew(); });
     make(ID_WINDOW_CASCADE, [this] { m_pMdiArea->cascadeSubWindows(); });
-    make(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); });
+    make(ID_WINDOW_TILE_HORZ, [this] { OnWindowTileHorz(); });
     make(ID_WINDOW_ARRANGE, [this] { OnWindowArrange(); });
     make(ID_APP_ABOUT, [this] { OnAppAbout(); });
     make(ID_NEXT_PANE, [this] {
@@ -236,10 +236,13 @@ void CMainFrame::CreateWindowKeys() {
         {"ID_WINDOW_CLOSE",
          {QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)},
          &CMainFrame::CloseActiveWindow},
-        {"ID_WINDOW_NEXT", {QKeySequence(Qt::CTRL | Qt::Key_Tab)}, &CMainFrame::NextWindow},
+        {"ID_WINDOW_NEXT",
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_F6)},
+         &CMainFrame::NextWindow},
         {"ID_WINDOW_PREVIOUS",
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6)},
          &CMainFrame::PreviousWindow},
     };
     for (const auto& key : keys) {

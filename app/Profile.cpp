@@ -182,6 +182,10 @@ std::optional<QRect> RestoredNormalRect(const WindowPlacement& placement,
     const int lastX = area.left() + area.width() - std::min(width, kMinVisible);
     const int lastY = area.top() + area.height() - std::min(height, kMinVisible);
     const int x = std::clamp(rect.x(), area.left(), lastX);
-    const int y = std::clamp(rect.y(), area.top(), lastY);
+    // A title bar at least half on the screen can be reached and stays where
+    // it is; one further up comes down onto the screen.
+    const int firstY =
+        rect.y() - screen.top() >= frame.top() / 2 ? std::min(rect.y(), area.top()) : area.top();
+    const int y = std::clamp(rect.y(), firstY, std::max(firstY, lastY));
     return QRect(x, y, width, height);
 }

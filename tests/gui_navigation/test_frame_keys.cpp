@@ -248,6 +248,11 @@ TEST_F(FrameKeys, ZoomAndWindowKeys) {
     EXPECT_EQ(f->GetActiveDocument(), doc);
     QTest::keyClick(View(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(f->GetActiveDocument(), second);
+    // Ctrl+F6 and Ctrl+Shift+F6 as well, as in every MDI program.
+    QTest::keyClick(View(), Qt::Key_F6, Qt::ControlModifier);
+    EXPECT_EQ(f->GetActiveDocument(), doc);
+    QTest::keyClick(View(), Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f->GetActiveDocument(), second);
     for (const QKeyCombination close : {Qt::CTRL | Qt::Key_F4, Qt::CTRL | Qt::Key_W}) {
         const qsizetype before = f->MdiArea()->subWindowList().size();
         QTest::keyClick(View(), close.key(), close.keyboardModifiers());

@@ -6,21 +6,27 @@
 #include "app/CChildFrame.h"
 #include "app/CQuorvaneApp.h"
 #include "app/DocTemplate.h"
+#include "app/Profile.h"
 #include "app/RecentFileList.h"
 #include "display/CVornView.h"
 #include "recording/CVornDoc.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDropEvent>
 #include <QFile>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QUrl>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 int FrameCount(CMainFrame& frame) {
@@ -153,6 +159,48 @@ TEST_F(ShellTest, RecentFilesFollowOpensAndDropAFileThatNoLongerOpens) {
     EXPECT_EQ(FrameCount(*second), 1);
 }
 
+// Tile lays the windows out horizontally: up to three as full-width strips,
+// more in columns of strips; the active window first, at the top left.
+TEST_F(ShellTest, TileArrangesTheWindowsHorizontally) {
+    struct Tile {
+        int column, columns, row, rows;
+    };
+    const std::vector<std::vector<Tile>> layouts = {
+        {{0, 1, 0, 1}},
+        {{0, 1, 0, 2}, {0, 1, 1, 2}},
+        {{0, 1, 0, 3}, {0, 1, 1, 3}, {0, 1, 2, 3}},
+        {{0, 2, 0, 2}, {0, 2, 1, 2}, {1, 2, 0, 2}, {1, 2, 1, 2}},
+        {{0, 2, 0, 2}, {0, 2, 1, 2}, {1, 2, 0, 3}, {1, 2, 1, 3}, {1, 2, 2, 3}},
+    };
+    for (const std::vector<Tile>& layout : layouts) {
+        auto frame = MakeFrame();
+        frame->resize(900, 700);
+        frame->show();
+        for (std::size_t i = 0; i < layout.size(); ++i)
+            ASSERT_TRUE(frame->OpenDocumentFile(MakeRecording(QString("t%1.vrn").arg(i))));
+        QMdiArea* area = frame->MdiArea();
+        Flush(); // the bands settle for the window's width
+        QMdiSubWindow* active = area->activeSubWindow();
+        frame->Action(57651)->trigger();
+        Flush();
+        const QRect client = area->viewport()->rect();
+        // The active window, then the others from the topmost down.
+        QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+        std::reverse(order.begin(), order.end());
+        order.removeOne(active);
+        order.prepend(active);
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            const Tile& t = layout[static_cast<std::size_t>(i)];
+            const int x = client.width() * t.column / t.columns;
+            const int y = client.height() * t.row / t.rows;
+            const QRect expected(x, y, client.width() * (t.column + 1) / t.columns - x,
+                                 client.height() * (t.row + 1) / t.rows - y);
+            EXPECT_EQ(order[i]->geometry(), expected) << layout.size() << " windows, #" << i;
+            EXPECT_FALSE(order[i]->isMaximized());
+        }
+    }
+}
+
 TEST_F(ShellTest, NewWindowGivesTwoNumberedViewsThatBothRepaint) {
     auto frame = MakeFrame();
     frame->show();
@@ -219,6 +267,39 @@ TEST_F(ShellTest, DroppedFilesOpenEachAsADocument) {
     refused.setAccepted(false);
     QCoreApplication::sendEvent(frame.get(), &refused);
     EXPECT_FALSE(refused.isAccepted());
+}
+
+// A file dropped anywhere on the main window, its bars' text fields
+// included, reaches the main window and is opened, never typed into a field.
+TEST_F(ShellTest, NoControlOfTheMainWindowTakesADroppedFile) {
+    auto frame = MakeFrame();
+    frame->show();
+    ASSERT_TRUE(frame->OpenDocumentFile(MakeRecording("clip.vrn")));
+    Flush();
+    QStringList takers;
+    for (const QWidget* widget : frame->findChildren<QWidget*>()) {
+        if (widget->acceptDrops())
+            takers << QString::fromLatin1(widget->metaObject()->className()) + ' ' +
+                          widget->objectName();
+    }
+    EXPECT_TRUE(takers.isEmpty()) << takers.join(", ").toStdString();
+}
+
+// Closing one of its dialogs gives the keyboard back to the main window.
+TEST_F(ShellTest, AClosedDialogGivesTheKeyboardBackToTheMainWindow) {
+    auto frame = MakeFrame();
+    frame->show();
+    frame->activateWindow();
+    Flush();
+    ASSERT_EQ(QApplication::activeWindow(), frame.get());
+    QDialog dialog(frame.get());
+    dialog.show();
+    dialog.activateWindow();
+    Flush();
+    ASSERT_EQ(QApplication::activeWindow(), &dialog);
+    dialog.hide();
+    Flush();
+    EXPECT_EQ(QApplication::activeWindow(), frame.get());
 }
 
 TEST_F(ShellTest, CommandLineOpensFilesOrEndsStartUpOnAFailure) {
@@ -346,6 +427,46 @@ TEST_F(ShellTest, PlacementRoundTripNormalMaximizedMinimized) {
     EXPECT_EQ(fourth->RestorePlacement(), 2);
     fourth->ShowWithCommand(2);
     EXPECT_TRUE(fourth->isMinimized());
+}
+
+// A stored normal rectangle comes back as stored and is written back the
+// same: near the top edge of the screen, and narrower than the bars in one row.
+TEST_F(ShellTest, StoredPlacementComesBackUnchanged) {
+    for (const char* stored :
+         {"44,0,1,-1,-1,-1,-1,22,22,622,422", "44,0,1,-1,-1,-1,-1,10,20,610,420",
+          "44,0,1,-1,-1,-1,-1,40,30,740,330"}) {
+        Profile().setValue("Settings/InitPlacement", stored);
+        auto frame = MakeFrame();
+        EXPECT_EQ(frame->RestorePlacement(), 1) << stored;
+        frame->ShowWithCommand(1);
+        Flush();
+        const WindowPlacement expected = ParsePlacement(stored);
+        EXPECT_EQ(frame->geometry(), QRect(expected.left, expected.top,
+                                           expected.right - expected.left,
+                                           expected.bottom - expected.top))
+            << stored;
+        frame->SavePlacement();
+        EXPECT_EQ(Profile().value("Settings/InitPlacement").toString().toStdString(), stored);
+    }
+}
+
+// The placement a first start stores (no placement stored yet) comes back
+// unchanged at the next start.
+TEST_F(ShellTest, FirstStartPlacementRoundTrips) {
+    auto first = MakeFrame();
+    EXPECT_EQ(first->RestorePlacement(), 0);
+    first->ShowWithCommand(1);
+    Flush();
+    first->SavePlacement();
+    const QString stored = Profile().value("Settings/InitPlacement").toString();
+    auto second = MakeFrame();
+    EXPECT_EQ(second->RestorePlacement(), 1);
+    second->ShowWithCommand(1);
+    Flush();
+    EXPECT_EQ(second->geometry(), first->geometry());
+    second->SavePlacement();
+    EXPECT_EQ(Profile().value("Settings/InitPlacement").toString().toStdString(),
+              stored.toStdString());
 }
 
 TEST_F(ShellTest, PlacementOffEveryScreenKeepsTheDefault) {

@@ -56,6 +56,9 @@ TEST(ShellPlacementClamp, HugeOrStrayRectanglesAreFittedToTheirScreen) {
     // Title bar above the screen: moved down. A window may hang off the
     // right or bottom edge while a corner of 128 x 128 stays on the screen.
     EXPECT_EQ(Restored(100, 0, 500, 300, screens, title), QRect(100, 24, 400, 300));
+    EXPECT_EQ(Restored(100, 11, 500, 300, screens, title), QRect(100, 24, 400, 289));
+    // At least half of it on the screen: as stored.
+    EXPECT_EQ(Restored(100, 12, 500, 300, screens, title), QRect(100, 12, 400, 288));
     EXPECT_EQ(Restored(1000, 600, 1400, 900, screens, title), QRect(1000, 600, 400, 300));
     EXPECT_EQ(Restored(1200, 700, 1300, 900, screens, title), QRect(1180, 672, 100, 200));
     EXPECT_EQ(Restored(-300, 100, 500, 400, screens, title), QRect(0, 100, 800, 300));
