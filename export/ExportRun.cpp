@@ -296,8 +296,10 @@ void RunPlan(const ExportRequest& request, CVornDoc& doc, const Plan& plan,
         !Cancelled(hooks) && !sink->Finish()) {
         error = plan.file + ": " + sink->Error();
     }
-    if (sink != nullptr && (!error.empty() || Cancelled(hooks))) {
+    if (sink != nullptr && Cancelled(hooks)) {
         sink->Abandon();
+    } else if (sink != nullptr && !error.empty()) {
+        sink->AbandonAfterFailure();
     }
     if (sink != nullptr) {
         report.files = sink->Files();

@@ -8,6 +8,7 @@
 #include "export/GreyMap.h"
 #include "export/Overlay.h"
 #include "recording/DemoRecording.h"
+#include "recording/VornReader.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -326,6 +327,33 @@ TEST_F(ExportFixture, AFailingFrameKeepsExactlyTheFramesBeforeIt) {
             << summary.recordings.at(0).message;
         std::vector<std::string> want;
         for (int i = 0; i <= 6; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "seq_%06d.png", i);
+            want.push_back(name);
+        }
+        EXPECT_EQ(out.Files(), want) << "jobs " << jobs;
+    }
+}
+
+TEST_F(ExportFixture, AFrameThatCannotBeReadKeepsTheFramesBeforeItForEveryJobCount) {
+    int64_t cut = 0;
+    {
+        VornReader reader;
+        ASSERT_EQ(reader.Open(recording.c_str(), 1), 1);
+        cut = int64_t{reader.framPos} + int64_t{reader.frameBytes} * 8 + 100; // inside frame 8
+    }
+    std::filesystem::resize_file(recording, static_cast<uintmax_t>(cut));
+    for (const int jobs : {1, 2, 3}) {
+        TempDir out;
+        ExportRequest request = Request("");
+        request.output = out / "seq.png";
+        request.jobs = jobs;
+        const ExportSummary summary = RunExport(request, {});
+        ASSERT_EQ(summary.failed.size(), 1u);
+        EXPECT_NE(summary.recordings.at(0).message.find("frame 8"), std::string::npos)
+            << summary.recordings.at(0).message;
+        std::vector<std::string> want;
+        for (int i = 0; i < 8; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "seq_%06d.png", i);
             want.push_back(name);
