@@ -314,6 +314,17 @@ TEST(ExportCancel, InterruptedRunsLeaveNothingPartial) {
     }
 }
 
+// The names of a sequence's first `count` frames, seq_000000.png on.
+std::vector<std::string> FirstPngNames(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "seq_%06d.png", i);
+        names.push_back(name);
+    }
+    return names;
+}
+
 TEST_F(ExportFixture, AFailingFrameKeepsExactlyTheFramesBeforeIt) {
     for (const int jobs : {1, 3}) {
         TempDir out;
@@ -325,13 +336,7 @@ TEST_F(ExportFixture, AFailingFrameKeepsExactlyTheFramesBeforeIt) {
         ASSERT_EQ(summary.failed.size(), 1u);
         EXPECT_NE(summary.recordings.at(0).message.find("frame 6"), std::string::npos)
             << summary.recordings.at(0).message;
-        std::vector<std::string> want;
-        for (int i = 0; i <= 6; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "seq_%06d.png", i);
-            want.push_back(name);
-        }
-        EXPECT_EQ(out.Files(), want) << "jobs " << jobs;
+        EXPECT_EQ(out.Files(), FirstPngNames(7)) << "jobs " << jobs;
     }
 }
 
@@ -352,13 +357,7 @@ TEST_F(ExportFixture, AFrameThatCannotBeReadKeepsTheFramesBeforeItForEveryJobCou
         ASSERT_EQ(summary.failed.size(), 1u);
         EXPECT_NE(summary.recordings.at(0).message.find("frame 8"), std::string::npos)
             << summary.recordings.at(0).message;
-        std::vector<std::string> want;
-        for (int i = 0; i < 8; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "seq_%06d.png", i);
-            want.push_back(name);
-        }
-        EXPECT_EQ(out.Files(), want) << "jobs " << jobs;
+        EXPECT_EQ(out.Files(), FirstPngNames(8)) << "jobs " << jobs;
     }
 }
 
