@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -351,6 +352,29 @@ ExportReport ExportOneRecording(const ExportRequest& request, const std::string&
     return report;
 }
 
+// With several recordings a range or crop that one of them refuses is still
+// a usage error before anything is written: every recording that opens is
+// planned first. Empty when none refuses.
+std::optional<ExportReport> BatchRefusal(const ExportRequest& request) {
+    if (request.recordings.size() < 2) {
+        return std::nullopt;
+    }
+    for (const std::string& file : request.recordings) {
+        CVornDoc doc;
+        if (doc.OnOpenDocument(file.c_str()) == 0) {
+            continue; // its failure is reported when its turn comes
+        }
+        ExportReport report;
+        report.recording = file;
+        Plan plan;
+        plan.file = file;
+        if (!PlanRecording(request, doc, plan, report)) {
+            return report;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ExportSummary RunExport(const ExportRequest& request, const ExportHooks& hooks) {
@@ -366,6 +390,14 @@ ExportSummary RunExport(const ExportRequest& request, const ExportHooks& hooks) 
         hooks.warning(request.output, std::string("no overlay: ") + ExportFormatName(format) +
                                           (format == ExportFormat::Png ? " with 16 bits" : "") +
                                           " keeps the samples unchanged");
+    }
+    if (std::optional<ExportReport> refusal = BatchRefusal(request)) {
+        if (hooks.finished) {
+            hooks.finished(*refusal);
+        }
+        summary.recordings.push_back(std::move(*refusal));
+        summary.refused = true;
+        return summary;
     }
     for (const std::string& file : request.recordings) {
         ExportReport report = ExportOneRecording(request, file, hooks);

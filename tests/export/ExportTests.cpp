@@ -361,6 +361,35 @@ TEST_F(ExportFixture, AFrameThatCannotBeReadKeepsTheFramesBeforeItForEveryJobCou
     }
 }
 
+TEST_F(ExportFixture, ARangeOrCropOneRecordingOfABatchRefusesWritesNothing) {
+    DemoOptions small = Demo();
+    small.frames = 2;
+    small.width = 32;
+    small.height = 32;
+    small.firstNumber = 0;
+    ASSERT_TRUE(WriteDemoRecording(dir / "small.vrn", small));
+    const struct {
+        ExportFormat format;
+        std::optional<CropRect> crop;
+        std::string lastFrame;
+    } cases[] = {
+        {ExportFormat::Png, CropRect{0, 0, 48, 40}, ""},
+        {ExportFormat::OmeTiff, std::nullopt, "#3"}, // shot.vrn has #3, small.vrn ends at #1
+    };
+    for (const auto& c : cases) {
+        TempDir out;
+        ExportRequest request = Request("");
+        request.recordings = {recording, dir / "small.vrn"};
+        request.output = out.Path().string() + "/";
+        request.format = c.format;
+        request.crop = c.crop;
+        request.lastFrame = c.lastFrame;
+        const ExportSummary summary = RunExport(request, {});
+        EXPECT_TRUE(summary.refused) << c.lastFrame;
+        EXPECT_EQ(out.Files(), std::vector<std::string>{}) << c.lastFrame;
+    }
+}
+
 TEST_F(ExportFixture, PngManifestVerifies) {
     ExportRequest request = Request("seq.png");
     request.manifest = true;
