@@ -79,6 +79,12 @@ std::string RangeProblem(int first, int last, int frames) {
     if (last >= frames) {
         return "--last " + std::to_string(last) + " is after the last frame, " + lastFrame;
     }
+    if (first < 0) {
+        return "--first " + std::to_string(first) + " is before the first frame, 0";
+    }
+    if (last < 0) {
+        return "--last " + std::to_string(last) + " is before the first frame, 0";
+    }
     return "frames " + std::to_string(first) + " to " + std::to_string(last) +
            " are not all in 0 to " + lastFrame;
 }
