@@ -84,7 +84,12 @@ bool ForEachFrame(CVornDoc& doc, const Plan& plan, bool firstOnly, const ExportH
     std::vector<uint16_t> buffer;
     while (const DecodedFrame* frame = decoder.Next()) {
         if (!frame->failure.empty()) {
-            failure = plan.file + ": frame " + std::to_string(frame->index) + ": " + frame->failure;
+            // Named as convert names a failed frame: its index and its file.
+            const std::string output = plan.format == ExportFormat::Png
+                                           ? PngFileName(plan.target, frame->index)
+                                           : plan.target.path;
+            failure = plan.file + ": frame " + std::to_string(frame->index) + " (" + output +
+                      "): " + frame->failure;
             return false;
         }
         const bool more = use(frame->index, Cropped(frame->samples, plan, buffer));

@@ -355,7 +355,8 @@ TEST_F(ExportFixture, AFrameThatCannotBeReadKeepsTheFramesBeforeItForEveryJobCou
         request.jobs = jobs;
         const ExportSummary summary = RunExport(request, {});
         ASSERT_EQ(summary.failed.size(), 1u);
-        EXPECT_NE(summary.recordings.at(0).message.find("frame 8"), std::string::npos)
+        const std::string named = "frame 8 (" + (out / "seq_000008.png") + "): ";
+        EXPECT_NE(summary.recordings.at(0).message.find(named), std::string::npos)
             << summary.recordings.at(0).message;
         EXPECT_EQ(out.Files(), FirstPngNames(8)) << "jobs " << jobs;
     }
