@@ -8,6 +8,7 @@
 #include "convert/Signals.h"
 #include "measure/Line.h"
 #include "measure/RegionSeries.h"
+#include "recording/RecordingInfo.h"
 #include "recording/TimeBase.h"
 #include "recording/VornReader.h"
 
@@ -56,10 +57,17 @@ bool ReadFour(const std::string& text, Number (&values)[4]) {
     return at == end;
 }
 
-// The header of a recording, for its size and its time axis; false after
-// the failure line.
-bool OpenHeader(const std::string& file, VornReader& reader) {
-    if (reader.Open(file.c_str(), 0) == 0) {
+// Opens a recording for stats and profile; false after the failure line.
+// It refuses what info and convert refuse, with the same reason (the
+// system's words for a missing or unreadable file).
+bool OpenRecording(const std::string& file, int correction, VornReader& reader) {
+    RecordingInfo info;
+    std::string reason;
+    if (!ReadRecordingInfo(file, info, reason)) {
+        Fail("cannot open " + file + ": " + reason);
+        return false;
+    }
+    if (reader.Open(file.c_str(), correction) == 0) {
         Fail("cannot open " + file + ": " + VornErrorText(reader.error));
         return false;
     }
@@ -120,7 +128,7 @@ int MeasureCommands::Args::RunStats() {
         return kExitUsage;
     }
     VornReader header;
-    if (!OpenHeader(file, header)) {
+    if (!OpenRecording(file, 0, header)) {
         return kExitFailure;
     }
     const TimeBase time(header.firstFrameNo, header.GetFrameCount(), request.rate);
@@ -176,8 +184,8 @@ int MeasureCommands::Args::RunProfile() {
         return kExitUsage;
     }
     VornReader reader;
-    if (reader.Open(file.c_str(), 1) == 0) {
-        return Fail("cannot open " + file + ": " + VornErrorText(reader.error));
+    if (!OpenRecording(file, 1, reader)) {
+        return kExitFailure;
     }
     const auto [width, height] = reader.GetFrameSize();
     if (const std::string problem = CheckLine(line, width, height); !problem.empty()) {

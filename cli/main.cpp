@@ -209,7 +209,20 @@ int RunDemo(const DemoArgs& args) {
     if (const std::string problem = CheckDemoOptions(options); !problem.empty()) {
         return Usage(problem, "demo");
     }
-    if (int error = 0; !WriteDemoRecording(args.file, options, error)) {
+    // A signal stops the write and leaves neither a temporary nor a part of
+    // the recording; the program then ends by that signal.
+    InstallInterruptHandlers(&g_interrupted);
+    int error = 0;
+    const bool written = WriteDemoRecording(args.file, options, error, &g_interrupted);
+    if (g_interrupted.load()) {
+        std::fprintf(stderr, "quorvane-cli: %s: interrupted; %s\n", PrintableName(args.file).c_str(),
+                     written ? "the recording was written" : "nothing written");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int raised = ReRaiseReceivedSignal();
+        return raised != 0 ? raised : kExitInterrupted;
+    }
+    if (!written) {
         return Fail("cannot write " + args.file + ": " + DescribeWriteFailure(args.file, error));
     }
     std::printf("%s: %d frames of %d x %d, %s, %s-endian, correction %s\n",

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <thread>
@@ -77,6 +78,12 @@ std::string RangeProblem(int first, int last, int frames) {
     }
     if (last >= frames) {
         return "--last " + std::to_string(last) + " is after the last frame, " + lastFrame;
+    }
+    if (first < 0) {
+        return "--first " + std::to_string(first) + " is before the first frame, 0";
+    }
+    if (last < 0) {
+        return "--last " + std::to_string(last) + " is before the first frame, 0";
     }
     return "frames " + std::to_string(first) + " to " + std::to_string(last) +
            " are not all in 0 to " + lastFrame;
@@ -156,6 +163,57 @@ std::string CheckConversion(const ConversionRequest& request) {
         {request.recordings, request.output, request.stack, request.manifest});
 }
 
+namespace {
+
+// The usage error `file` makes of the request's range or crop, or empty; the
+// resolved range goes to `first` and `last`.
+std::string RangeOrCropRefusal(const ConversionRequest& request, const std::string& file,
+                               int frames, int32_t firstNumber, int width, int height, int& first,
+                               int& last) {
+    const FrameRangeRequest range{request.first, request.last, request.firstFrame,
+                                  request.lastFrame};
+    std::string message;
+    if (!ResolveFrameRange(range, TimeBase(firstNumber, frames, request.rate), file, first, last,
+                           message)) {
+        return message;
+    }
+    if (request.crop) {
+        if (const std::string problem = CropProblem(*request.crop, width, height);
+            !problem.empty()) {
+            return file + ": " + problem;
+        }
+    }
+    return {};
+}
+
+// With several recordings a range or crop that one of them refuses is still
+// a usage error before anything is written: every recording that opens is
+// checked first. Empty when none refuses.
+std::optional<RecordingReport> BatchRefusal(const ConversionRequest& request) {
+    if (request.recordings.size() < 2) {
+        return std::nullopt;
+    }
+    for (const std::string& file : request.recordings) {
+        VornReader reader;
+        if (reader.Open(file.c_str(), 0) == 0) {
+            continue; // its failure is reported when its turn comes
+        }
+        const auto [width, height] = reader.GetFrameSize();
+        RecordingReport report;
+        report.recording = file;
+        report.message = RangeOrCropRefusal(request, file, reader.GetFrameCount(),
+                                            reader.firstFrameNo, width, height, report.first,
+                                            report.last);
+        if (!report.message.empty()) {
+            report.status = RecordingStatus::Refused;
+            return report;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 RecordingReport ConvertOneRecording(const ConversionRequest& request, const std::string& file,
                                     const ConversionHooks& hooks) {
     RecordingReport report;
@@ -186,23 +244,13 @@ RecordingReport ConvertOneRecording(const ConversionRequest& request, const std:
     ConvertRequest run;
     run.recording = file;
     run.bits = request.bits;
-    const FrameRangeRequest range{request.first, request.last, request.firstFrame,
-                                  request.lastFrame};
-    const bool inside = ResolveFrameRange(range, TimeBase(firstNumber, frames, request.rate), file,
-                                          run.first, run.last, report.message);
+    report.message = RangeOrCropRefusal(request, file, frames, firstNumber, width, height,
+                                        run.first, run.last);
     report.first = run.first;
     report.last = run.last;
-    if (!inside) {
+    if (!report.message.empty()) {
         report.status = RecordingStatus::Refused;
         return report;
-    }
-    if (request.crop) {
-        if (const std::string problem = CropProblem(*request.crop, width, height);
-            !problem.empty()) {
-            report.status = RecordingStatus::Refused;
-            report.message = file + ": " + problem;
-            return report;
-        }
     }
     run.step = request.step;
     run.crop = request.crop;
@@ -251,6 +299,14 @@ ConversionSummary RunConversion(const ConversionRequest& request, const Conversi
     if (const std::string note = OutputExtensionWarning(request.output, request.stack);
         !note.empty() && hooks.warning) {
         hooks.warning(request.output, note);
+    }
+    if (std::optional<RecordingReport> refusal = BatchRefusal(request)) {
+        if (hooks.finished) {
+            hooks.finished(*refusal);
+        }
+        summary.recordings.push_back(std::move(*refusal));
+        summary.refused = true;
+        return summary;
     }
     for (const std::string& file : request.recordings) {
         RecordingReport report = ConvertOneRecording(request, file, hooks);

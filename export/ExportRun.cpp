@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -83,7 +84,12 @@ bool ForEachFrame(CVornDoc& doc, const Plan& plan, bool firstOnly, const ExportH
     std::vector<uint16_t> buffer;
     while (const DecodedFrame* frame = decoder.Next()) {
         if (!frame->failure.empty()) {
-            failure = plan.file + ": frame " + std::to_string(frame->index) + ": " + frame->failure;
+            // Named as convert names a failed frame: its index and its file.
+            const std::string output = plan.format == ExportFormat::Png
+                                           ? PngFileName(plan.target, frame->index)
+                                           : plan.target.path;
+            failure = plan.file + ": frame " + std::to_string(frame->index) + " (" + output +
+                      "): " + frame->failure;
             return false;
         }
         const bool more = use(frame->index, Cropped(frame->samples, plan, buffer));
@@ -296,8 +302,10 @@ void RunPlan(const ExportRequest& request, CVornDoc& doc, const Plan& plan,
         !Cancelled(hooks) && !sink->Finish()) {
         error = plan.file + ": " + sink->Error();
     }
-    if (sink != nullptr && (!error.empty() || Cancelled(hooks))) {
+    if (sink != nullptr && Cancelled(hooks)) {
         sink->Abandon();
+    } else if (sink != nullptr && !error.empty()) {
+        sink->AbandonAfterFailure();
     }
     if (sink != nullptr) {
         report.files = sink->Files();
@@ -349,6 +357,29 @@ ExportReport ExportOneRecording(const ExportRequest& request, const std::string&
     return report;
 }
 
+// With several recordings a range or crop that one of them refuses is still
+// a usage error before anything is written: every recording that opens is
+// planned first. Empty when none refuses.
+std::optional<ExportReport> BatchRefusal(const ExportRequest& request) {
+    if (request.recordings.size() < 2) {
+        return std::nullopt;
+    }
+    for (const std::string& file : request.recordings) {
+        CVornDoc doc;
+        if (doc.OnOpenDocument(file.c_str()) == 0) {
+            continue; // its failure is reported when its turn comes
+        }
+        ExportReport report;
+        report.recording = file;
+        Plan plan;
+        plan.file = file;
+        if (!PlanRecording(request, doc, plan, report)) {
+            return report;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ExportSummary RunExport(const ExportRequest& request, const ExportHooks& hooks) {
@@ -364,6 +395,14 @@ ExportSummary RunExport(const ExportRequest& request, const ExportHooks& hooks) 
         hooks.warning(request.output, std::string("no overlay: ") + ExportFormatName(format) +
                                           (format == ExportFormat::Png ? " with 16 bits" : "") +
                                           " keeps the samples unchanged");
+    }
+    if (std::optional<ExportReport> refusal = BatchRefusal(request)) {
+        if (hooks.finished) {
+            hooks.finished(*refusal);
+        }
+        summary.recordings.push_back(std::move(*refusal));
+        summary.refused = true;
+        return summary;
     }
     for (const std::string& file : request.recordings) {
         ExportReport report = ExportOneRecording(request, file, hooks);

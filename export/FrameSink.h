@@ -55,6 +55,10 @@ public:
     // nothing under its final name; a sequence keeps only the complete files
     // of its first frames up to the first one missing, as convert does.
     virtual void Abandon() = 0;
+    // Gives up after a failure outside the sink (a frame that could not be
+    // read): a sequence first completes the frames handed over before it, so
+    // a run keeps the same files whatever its job count.
+    virtual void AbandonAfterFailure() { Abandon(); }
     // Why the last call failed, one line without a program prefix.
     virtual std::string Error() const = 0;
     // The final files this sink put in place (after Finish), for the manifest.

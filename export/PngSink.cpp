@@ -134,6 +134,8 @@ public:
 
     void Abandon() override { Stop(true); }
 
+    void AbandonAfterFailure() override { Stop(false); }
+
     std::string Error() const override { return m_error; }
 
     std::vector<std::string> Files() const override { return m_kept; }

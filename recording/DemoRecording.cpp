@@ -187,7 +187,8 @@ uint16_t DemoScene::Sample(int32_t x, int32_t y) const {
     return static_cast<uint16_t>(std::clamp(v, 0.0, 1023.0));
 }
 
-bool WriteDemoRecording(const std::string& path, const DemoOptions& options, int& error) {
+bool WriteDemoRecording(const std::string& path, const DemoOptions& options, int& error,
+                        const std::atomic<bool>* cancel) {
     const Pattern pattern = MakePattern(options);
     VornRecipe desc;
     desc.width = options.width;
@@ -217,7 +218,7 @@ bool WriteDemoRecording(const std::string& path, const DemoOptions& options, int
             }
         }
     };
-    return ReplaceWithVorn(path.c_str(), desc, source, error);
+    return ReplaceWithVorn(path.c_str(), desc, source, error, cancel);
 }
 
 bool WriteDemoRecording(const std::string& path, const DemoOptions& options) {

@@ -5,6 +5,7 @@
 // that the recording's own correction removes again.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -36,5 +37,6 @@ private:
 
 // Writes the recording as every output is written (ReplacingFile); false
 // when the file cannot be written, with `error` the errno.
-bool WriteDemoRecording(const std::string& path, const DemoOptions& options, int& error);
+bool WriteDemoRecording(const std::string& path, const DemoOptions& options, int& error,
+                        const std::atomic<bool>* cancel = nullptr);
 bool WriteDemoRecording(const std::string& path, const DemoOptions& options);

@@ -316,12 +316,13 @@ bool WriteVorn(const char* path, const VornRecipe& desc, const VornFrameSource& 
 }
 
 bool ReplaceWithVorn(const char* path, const VornRecipe& desc, const VornFrameSource& frames,
-                     int& error) {
+                     int& error, const std::atomic<bool>* cancel) {
     ReplacingFile file;
     const bool done = file.Open(path) &&
                       Emit(desc, frames,
-                           [&file](const uint8_t* data, size_t size) {
-                               return file.Write(data, size);
+                           [&file, cancel](const uint8_t* data, size_t size) {
+                               return (cancel == nullptr || !cancel->load()) &&
+                                      file.Write(data, size);
                            }) &&
                       file.Commit();
     error = done ? 0 : file.Error();

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -117,8 +118,9 @@ bool WriteVorn(const char* path, const VornRecipe& desc, const VornFrameSource& 
 
 // The same file through ReplacingFile: a link at `path` is replaced, never
 // followed, and a failed write leaves what was there. `error`: the errno.
+// Setting `cancel` stops the write between pieces and leaves no temporary.
 bool ReplaceWithVorn(const char* path, const VornRecipe& desc, const VornFrameSource& frames,
-                     int& error);
+                     int& error, const std::atomic<bool>* cancel = nullptr);
 
 // Writes raw bytes (for truncated or poked files). False on failure.
 bool WriteBytes(const char* path, const std::vector<uint8_t>& bytes);

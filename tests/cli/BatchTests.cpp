@@ -178,14 +178,18 @@ TEST_F(BatchTest, SeveralRecordingsGoOnPastOneThatFails) {
 
 TEST_F(BatchTest, UsageErrorsComeBeforeAnythingIsWritten) {
     Recording("a.vrn", 2);
-    Recording("b.vrn", 2);
+    Recording("b.vrn", 4, 64, 64);
     Folder("x");
     Folder("out");
     fs::copy_file(work / "a.vrn", work / "x/a.vrn");
     for (const char* args :
          {"convert a.vrn x/a.vrn -o out/", "convert a.vrn b.vrn", "convert a.vrn b.vrn -o file",
           "convert a.vrn b.vrn -o missing/", "convert a.vrn b.vrn -o out --first 1",
-          "convert a.vrn b.vrn -o out --last 0", "convert a.vrn --bigtiff"}) {
+          "convert a.vrn b.vrn -o out --last 0", "convert a.vrn --bigtiff",
+          // b.vrn takes the range or crop and comes first, a.vrn refuses it
+          "convert b.vrn a.vrn -o out/ --first '#3'",
+          "convert b.vrn a.vrn -o out/ --last '#3' --stack",
+          "convert b.vrn a.vrn -o out/ --crop 0,0,48,48"}) {
         const CliResult run = Cli(args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.err.rfind("quorvane-cli: ", 0), 0u) << args << ": " << run.err;

@@ -8,6 +8,7 @@
 #include "export/GreyMap.h"
 #include "export/Overlay.h"
 #include "recording/DemoRecording.h"
+#include "recording/VornReader.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -313,6 +314,17 @@ TEST(ExportCancel, InterruptedRunsLeaveNothingPartial) {
     }
 }
 
+// The names of a sequence's first `count` frames, seq_000000.png on.
+std::vector<std::string> FirstPngNames(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "seq_%06d.png", i);
+        names.push_back(name);
+    }
+    return names;
+}
+
 TEST_F(ExportFixture, AFailingFrameKeepsExactlyTheFramesBeforeIt) {
     for (const int jobs : {1, 3}) {
         TempDir out;
@@ -324,13 +336,58 @@ TEST_F(ExportFixture, AFailingFrameKeepsExactlyTheFramesBeforeIt) {
         ASSERT_EQ(summary.failed.size(), 1u);
         EXPECT_NE(summary.recordings.at(0).message.find("frame 6"), std::string::npos)
             << summary.recordings.at(0).message;
-        std::vector<std::string> want;
-        for (int i = 0; i <= 6; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "seq_%06d.png", i);
-            want.push_back(name);
-        }
-        EXPECT_EQ(out.Files(), want) << "jobs " << jobs;
+        EXPECT_EQ(out.Files(), FirstPngNames(7)) << "jobs " << jobs;
+    }
+}
+
+TEST_F(ExportFixture, AFrameThatCannotBeReadKeepsTheFramesBeforeItForEveryJobCount) {
+    int64_t cut = 0;
+    {
+        VornReader reader;
+        ASSERT_EQ(reader.Open(recording.c_str(), 1), 1);
+        cut = int64_t{reader.framPos} + int64_t{reader.frameBytes} * 8 + 100; // inside frame 8
+    }
+    std::filesystem::resize_file(recording, static_cast<uintmax_t>(cut));
+    for (const int jobs : {1, 2, 3}) {
+        TempDir out;
+        ExportRequest request = Request("");
+        request.output = out / "seq.png";
+        request.jobs = jobs;
+        const ExportSummary summary = RunExport(request, {});
+        ASSERT_EQ(summary.failed.size(), 1u);
+        const std::string named = "frame 8 (" + (out / "seq_000008.png") + "): ";
+        EXPECT_NE(summary.recordings.at(0).message.find(named), std::string::npos)
+            << summary.recordings.at(0).message;
+        EXPECT_EQ(out.Files(), FirstPngNames(8)) << "jobs " << jobs;
+    }
+}
+
+TEST_F(ExportFixture, ARangeOrCropOneRecordingOfABatchRefusesWritesNothing) {
+    DemoOptions small = Demo();
+    small.frames = 2;
+    small.width = 32;
+    small.height = 32;
+    small.firstNumber = 0;
+    ASSERT_TRUE(WriteDemoRecording(dir / "small.vrn", small));
+    const struct {
+        ExportFormat format;
+        std::optional<CropRect> crop;
+        std::string lastFrame;
+    } cases[] = {
+        {ExportFormat::Png, CropRect{0, 0, 48, 40}, ""},
+        {ExportFormat::OmeTiff, std::nullopt, "#3"}, // shot.vrn has #3, small.vrn ends at #1
+    };
+    for (const auto& c : cases) {
+        TempDir out;
+        ExportRequest request = Request("");
+        request.recordings = {recording, dir / "small.vrn"};
+        request.output = out.Path().string() + "/";
+        request.format = c.format;
+        request.crop = c.crop;
+        request.lastFrame = c.lastFrame;
+        const ExportSummary summary = RunExport(request, {});
+        EXPECT_TRUE(summary.refused) << c.lastFrame;
+        EXPECT_EQ(out.Files(), std::vector<std::string>{}) << c.lastFrame;
     }
 }
 

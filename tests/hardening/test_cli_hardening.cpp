@@ -166,6 +166,32 @@ TEST_F(CliHardening, SignalsLeaveAContiguousRunOfCompleteFilesAndEndByTheSignal)
     }
 }
 
+TEST_F(CliHardening, AnInterruptedDemoLeavesNoTemporaryAndEndsByTheSignal) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        fs::remove_all(out);
+        fs::create_directory(out);
+        ChildProcess child({QUORVANE_CLI_PATH, "demo", Out("demo.vrn"), "--frames", "3000",
+                            "--size", "512x512"});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ListDir(out).empty() && child.Running() &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        child.Signal(SIGSTOP);
+        child.Signal(sig);
+        child.Signal(SIGCONT);
+        const ProcessResult run = child.Wait(kLimit);
+        ASSERT_FALSE(run.timedOut);
+        if (run.exitCode == 0) {
+            GTEST_SKIP() << "the demo was written before the signal arrived";
+        }
+        EXPECT_EQ(run.signal, sig) << run.Describe();
+        EXPECT_EQ(ListDir(out), std::vector<std::string>{});
+        EXPECT_NE(run.err.find("interrupted; nothing written"), std::string::npos) << run.err;
+    }
+}
+
 TEST_F(CliHardening, LeftoverTemporariesOfTheFramesToWriteAreRemoved) {
     const std::string clip = Recording("clip.vrn", 5);
     for (const char* name : {".x_000003.tif.abcDEF", ".x_000003.tif.abc", ".y_000003.tif.abcdef",
