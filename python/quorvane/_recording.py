@@ -326,7 +326,8 @@ class Recording(TimeAxis, Measurements):
         the frame index in six digits or more, then the extension (``tif``
         when there is none); a folder receives the recording's name.
         ``first`` and ``last`` are inclusive frame indices (default: every
-        frame; negative values count from the end), ``bits`` is 16 (the
+        frame; negative values count from the end) or texts naming a frame as
+        ``--first`` does ("12", "#-476", "-240us" with a rate), ``bits`` is 16 (the
         10-bit values unscaled) or 8 (their top 8 bits), ``jobs`` the number
         of threads (default: one per core).
 
@@ -381,8 +382,9 @@ class Recording(TimeAxis, Measurements):
             raise ValueError("to_tiff writes corrected frames, as quorvane-cli convert does; "
                              "open the recording with correction=True")
         frames = self._shape[0]
-        lo = 0 if first is None else self._index(first)
-        hi = frames - 1 if last is None else self._index(last)
+        rate = self._rate if rate is None else check_rate(rate)
+        lo = 0 if first is None else self._frame(first, rate)
+        hi = frames - 1 if last is None else self._frame(last, rate)
         if lo > hi:
             raise ValueError(f"first frame {lo} lies after last frame {hi}")
         if jobs is None:
@@ -390,7 +392,6 @@ class Recording(TimeAxis, Measurements):
         jobs = operator.index(jobs)
         if jobs < 1:
             raise ValueError(f"jobs must be at least 1, not {jobs}")
-        rate = self._rate if rate is None else check_rate(rate)
         self._check_unchanged()
         if makedirs:
             _make_output_folder(_text_path(path))

@@ -62,6 +62,15 @@ class TimeAxis:
             return None
         return _core.times(self.first_frame_number, len(self), self._rate)
 
+    def _frame(self, frame, rate=None):
+        """The index of ``frame``: an index (negative from the end), or a text
+        naming it as the command line's options do ("12", "#-476", "-240us"),
+        a time by ``rate`` (default :attr:`rate`)."""
+        if isinstance(frame, str):
+            rate = self._rate if rate is None else rate
+            return _core.parse_frame(self.first_frame_number, len(self), rate, frame)
+        return self._index(frame)
+
     def index_of(self, number=None, *, time=None):
         """Index of the frame with recorded ``number``, or nearest ``time`` (seconds).
 
