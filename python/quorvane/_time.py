@@ -4,6 +4,7 @@ times from the trigger once the recording rate is known. The arithmetic is
 the core's, shared with the viewer and ``quorvane-cli``."""
 
 import numbers
+import operator
 
 from . import _core
 
@@ -81,7 +82,12 @@ class TimeAxis:
             raise TypeError("index_of takes either number= or time=")
         first, count = self.first_frame_number, len(self)
         if number is not None:
-            found = _core.index_of_number(first, count, int(number))
+            try:
+                number = operator.index(number)
+            except TypeError:
+                raise TypeError("a frame number is an integer, not "
+                                f"{type(number).__name__}") from None
+            found = _core.index_of_number(first, count, number)
             if found is None:
                 raise ValueError(f"frame number {number} lies outside the numbers "
                                  f"{first}..{first + count - 1}")

@@ -44,6 +44,7 @@ def test_numbers_trigger_and_times(pre_trigger):
     (lambda rec: rec.index_of(time=1.0), ValueError),
     (lambda rec: rec.index_of(), TypeError),
     (lambda rec: rec.index_of(number=1, time=1.0), TypeError),
+    (lambda rec: rec.index_of(number=-11.6), TypeError),
     (lambda rec: setattr(rec, "rate", 0), ValueError),
     (lambda rec: setattr(rec, "rate", -5.0), ValueError),
     (lambda rec: setattr(rec, "rate", float("nan")), ValueError),
