@@ -5,8 +5,13 @@ import collections
 import numbers
 import operator
 import os
+import re
 
 from . import _core
+from ._errors import ShortFrameError
+
+# The engine's line for a frame the file ends inside.
+_CUT_FRAME = re.compile(r": frame (\d+): frame could not be read whole$")
 
 ExportResult = collections.namedtuple("ExportResult", ["files", "frames", "bytes", "seconds"])
 ExportResult.__doc__ = """Outcome of :meth:`quorvane.Recording.export`.
@@ -55,11 +60,16 @@ def run(rec, out, format, first, last, step, crop, fps, quality, display_range, 
 
     The option texts are read by the engine's own readers, so they take what
     the command line takes and are refused with its words."""
-    jobs = 0 if jobs is None else operator.index(jobs)
-    if jobs < 0:
-        raise ValueError(f"jobs must be at least 1, not {jobs}")
+    if jobs is not None:
+        jobs = operator.index(jobs)
+        if jobs < 1:
+            raise ValueError(f"jobs must be at least 1, not {jobs}")
+    jobs = jobs or 0  # 0: the engine's default, one per core
     first_index, first_text = frame_bound(rec, first)
     last_index, last_text = frame_bound(rec, last)
+    if last is None and rec._complete_only:
+        # The engine reads the file's declared frames; a cut-off end is not the recording's.
+        last_index = len(rec) - 1
     rec._check_unchanged()
     result = _core.export(
         os.fsencode(rec._absolute), os.fsencode(os.fspath(out)), format or "", first_index,
@@ -75,6 +85,9 @@ def run(rec, out, format, first, last, step, crop, fps, quality, display_range, 
             # The file changed or went away since it was opened: opening it
             # again raises what open() would raise now.
             type(rec)(rec._absolute).close()
+        cut = _CUT_FRAME.search(message)
+        if cut:
+            raise ShortFrameError(message, int(cut.group(1)), rec._absolute)
         raise OSError(message)
     if result["status"] == "cancelled":
         raise KeyboardInterrupt

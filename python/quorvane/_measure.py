@@ -29,14 +29,16 @@ class Measurements:
         ``quorvane-cli stats`` prints. Computed while each frame is decoded,
         with the GIL released; frames are read as the recording reads them
         (its correction and rate). ``first`` and ``last`` are frame indices
-        (default every frame; negative values count from the end). A region
+        (default every frame; negative values count from the end) or texts
+        naming a frame as ``--first`` does: "12", "#-476" or, with
+        :attr:`rate`, "-240us". A region
         outside the frame raises :class:`ValueError` naming the frame size;
         Ctrl-C stops the scan and raises :class:`KeyboardInterrupt`.
         """
         self._check_open()
         frames = len(self)
-        lo = 0 if first is None else self._index(first)
-        hi = frames - 1 if last is None else self._index(last)
+        lo = 0 if first is None else self._frame(first)
+        hi = frames - 1 if last is None else self._frame(last)
         step = _whole("step", step)
         if step < 1:
             raise ValueError(f"step must be at least 1, not {step}")
@@ -51,11 +53,12 @@ class Measurements:
         """The values along the line from ``(x0, y0)`` to ``(x1, y1)`` in frame ``frame``.
 
         Coordinates are pixel centres, ``rec[i][y, x]`` lying at ``(x, y)``;
-        both ends must lie inside the frame. Returns a float64 array of
+        both ends must lie inside the frame. ``frame`` is an index or a text
+        as ``--frame`` takes ("12", "#-476", "-240us"). Returns a float64 array of
         ``round(length) + 1`` values evenly spaced from end to end (about one
         per pixel), each interpolated bilinearly between the four nearest
         pixels: the profile ``quorvane-cli profile`` prints.
         """
         self._check_open()
         ends = [float(v) for v in (x0, y0, x1, y1)]
-        return _core.line_profile(self._reader, self._index(frame), *ends)
+        return _core.line_profile(self._reader, self._frame(frame), *ends)

@@ -216,6 +216,7 @@ class Recording(TimeAxis, Measurements):
         return self._reader.closed
 
     def __len__(self):
+        """Number of frames (``shape[0]``)."""
         return self._shape[0]
 
     def __repr__(self):
@@ -245,6 +246,12 @@ class Recording(TimeAxis, Measurements):
                 f"({', '.join(dict.fromkeys(what))}); open it again")
             error.filename = self._absolute
             raise error
+
+    def _given_path(self):
+        """The path as given while it still names the file opened (messages
+        then match the command line's), else the absolute one (the working
+        folder changed)."""
+        return self._path if os.path.abspath(self._path) == self._absolute else self._absolute
 
     def _index(self, index):
         try:
@@ -278,6 +285,7 @@ class Recording(TimeAxis, Measurements):
         return out
 
     def __getitem__(self, key):
+        """``rec[i]`` one frame, ``rec[a:b:c]`` or an index array several, as numpy indexes."""
         self._check_open()
         if isinstance(key, slice):
             picked = range(*key.indices(self._shape[0]))
@@ -318,7 +326,8 @@ class Recording(TimeAxis, Measurements):
         the frame index in six digits or more, then the extension (``tif``
         when there is none); a folder receives the recording's name.
         ``first`` and ``last`` are inclusive frame indices (default: every
-        frame; negative values count from the end), ``bits`` is 16 (the
+        frame; negative values count from the end) or texts naming a frame as
+        ``--first`` does ("12", "#-476", "-240us" with a rate), ``bits`` is 16 (the
         10-bit values unscaled) or 8 (their top 8 bits), ``jobs`` the number
         of threads (default: one per core).
 
@@ -336,7 +345,8 @@ class Recording(TimeAxis, Measurements):
         An output (a frame file, the stack or the manifest) that is the
         recording itself, by its name or through a link, raises
         :class:`ValueError` with the command line's text before anything is
-        written.
+        written; so does :class:`RecordingChangedError` when the path no
+        longer names the file this recording read (replaced or rewritten).
 
         ``makedirs=True`` creates the output folder (and its parents) first;
         otherwise a missing folder raises :class:`FileNotFoundError`.
@@ -372,8 +382,9 @@ class Recording(TimeAxis, Measurements):
             raise ValueError("to_tiff writes corrected frames, as quorvane-cli convert does; "
                              "open the recording with correction=True")
         frames = self._shape[0]
-        lo = 0 if first is None else self._index(first)
-        hi = frames - 1 if last is None else self._index(last)
+        rate = self._rate if rate is None else check_rate(rate)
+        lo = 0 if first is None else self._frame(first, rate)
+        hi = frames - 1 if last is None else self._frame(last, rate)
         if lo > hi:
             raise ValueError(f"first frame {lo} lies after last frame {hi}")
         if jobs is None:
@@ -381,10 +392,10 @@ class Recording(TimeAxis, Measurements):
         jobs = operator.index(jobs)
         if jobs < 1:
             raise ValueError(f"jobs must be at least 1, not {jobs}")
-        rate = self._rate if rate is None else check_rate(rate)
+        self._check_unchanged()
         if makedirs:
             _make_output_folder(_text_path(path))
-        recording = os.fsencode(self._path)
+        recording = os.fsencode(self._given_path())
         output = os.fsencode(_text_path(path))
         result = _core.convert(recording, output, bits, lo, hi, jobs, stack=bool(stack),
                                skip_existing=bool(skip_existing), manifest=bool(manifest),
@@ -393,8 +404,8 @@ class Recording(TimeAxis, Measurements):
             if not result["failed_file"]:
                 # The file changed or went away since it was opened: opening
                 # it again raises what open() would raise now.
-                Recording(self._path).close()
-            raise _conversion_error(dict(result, recording=self._path))
+                Recording(self._given_path()).close()
+            raise _conversion_error(dict(result, recording=self._given_path()))
         if result["manifest_error"]:
             raise OSError(result["manifest_error"])
         if stack:
@@ -423,7 +434,8 @@ class Recording(TimeAxis, Measurements):
         Returns an :class:`ExportResult` ``(files, frames, bytes, seconds)``.
         A request the command line refuses raises :class:`ValueError` with
         its text, before anything is written; a failed write raises
-        :class:`OSError` with the command line's line. Ctrl-C stops the run
+        :class:`OSError` with the command line's line, a frame that cannot be
+        read whole :class:`ShortFrameError`. Ctrl-C stops the run
         and raises :class:`KeyboardInterrupt`; no partial file is left under
         a final name (a PNG sequence keeps its complete first files).
         """

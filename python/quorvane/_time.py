@@ -4,6 +4,7 @@ times from the trigger once the recording rate is known. The arithmetic is
 the core's, shared with the viewer and ``quorvane-cli``."""
 
 import numbers
+import operator
 
 from . import _core
 
@@ -62,6 +63,15 @@ class TimeAxis:
             return None
         return _core.times(self.first_frame_number, len(self), self._rate)
 
+    def _frame(self, frame, rate=None):
+        """The index of ``frame``: an index (negative from the end), or a text
+        naming it as the command line's options do ("12", "#-476", "-240us"),
+        a time by ``rate`` (default :attr:`rate`)."""
+        if isinstance(frame, str):
+            rate = self._rate if rate is None else rate
+            return _core.parse_frame(self.first_frame_number, len(self), rate, frame)
+        return self._index(frame)
+
     def index_of(self, number=None, *, time=None):
         """Index of the frame with recorded ``number``, or nearest ``time`` (seconds).
 
@@ -72,7 +82,12 @@ class TimeAxis:
             raise TypeError("index_of takes either number= or time=")
         first, count = self.first_frame_number, len(self)
         if number is not None:
-            found = _core.index_of_number(first, count, int(number))
+            try:
+                number = operator.index(number)
+            except TypeError:
+                raise TypeError("a frame number is an integer, not "
+                                f"{type(number).__name__}") from None
+            found = _core.index_of_number(first, count, number)
             if found is None:
                 raise ValueError(f"frame number {number} lies outside the numbers "
                                  f"{first}..{first + count - 1}")

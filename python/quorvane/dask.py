@@ -89,7 +89,8 @@ def from_recording(path, frames_per_chunk=None, correction=True, complete_only=F
         raise ValueError(f"frames_per_chunk must be at least 1, not {frames_per_chunk}")
     name = "quorvane-frames-" + tokenize(path, built, frames_per_chunk, correction,
                                          complete_only)
-    starts = range(0, frames, frames_per_chunk)
+    # A recording without frames is one empty chunk: Dask takes no chunkless axis.
+    starts = range(0, frames, frames_per_chunk) if frames else range(1)
     layer = {(name, k, 0, 0): (_read_chunk, path, correction, complete_only, built, start,
                                min(start + frames_per_chunk, frames))
              for k, start in enumerate(starts)}
@@ -141,7 +142,8 @@ def _convert_part(path, output, bits, first, last, hashed=False):
         return 0, first, f"{path}: {e}", []
     if result["status"] != "failed":
         return result["files"], None, None, entries
-    return result["files"], result["failed_frame"], result["message"], entries
+    # A run that failed before any frame (the output folder) fails at its first.
+    return result["files"], max(result["failed_frame"], first), result["message"], entries
 
 
 def _convert_stack(path, output, bits, frames, manifest):

@@ -91,6 +91,18 @@ void BindTime(py::module_& m) {
         },
         py::arg("first"), py::arg("count"), py::arg("rate"), py::arg("seconds"));
     m.def(
+        "parse_frame",
+        [](int32_t first, int32_t count, std::optional<double> rate, const std::string& text) {
+            int32_t index = 0;
+            std::string error;
+            if (!TimeBase(first, count, rate).ParseFrame(text, index, error)) {
+                throw py::value_error(error);
+            }
+            return index;
+        },
+        py::arg("first"), py::arg("count"), py::arg("rate"), py::arg("text"),
+        "The index of a frame named \"12\", \"#-476\" or \"-240us\"; ValueError naming the range.");
+    m.def(
         "format_time", [](double seconds) { return FormatTime(seconds); }, py::arg("seconds"));
     m.def("info_json", &InfoJson, py::arg("path"), py::arg("rate") = std::nullopt,
           "The object `quorvane-cli info --json [--rate R]` prints, as text.");

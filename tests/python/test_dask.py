@@ -29,6 +29,9 @@ def test_convert_on_the_default_scheduler_with_8_bits(tmp_path):
     assert filecmp.cmpfiles(tmp_path / "cli", tmp_path / "out", names, shallow=False)[0] == names
     with pytest.raises(ValueError):
         quorvane.dask.convert([path], tmp_path, bits=10)
+    # The folder is checked in the tasks, where the files are written.
+    [missing] = quorvane.dask.convert([path], tmp_path / "missing")
+    assert missing.frames == 0 and "does not exist" in missing.error
 
 
 @pytest.fixture(scope="module")

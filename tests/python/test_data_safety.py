@@ -120,17 +120,18 @@ def _rewrite_in_place(path):
 
 
 @pytest.mark.parametrize("change", [_replace_by_rename, _rewrite_in_place])
-@pytest.mark.parametrize("work", ["region_stats", "export"])
+@pytest.mark.parametrize("work", ["region_stats", "export", "to_tiff"])
 def test_work_that_reopens_the_path_refuses_a_changed_file(tmp_path, change, work):
     path = small(str(tmp_path / "shot.vrn"))
     run = {"region_stats": lambda rec: rec.region_stats(0, 0, 4, 4),
-           "export": lambda rec: rec.export(str(tmp_path / "out.ome.tif"))}[work]
+           "export": lambda rec: rec.export(str(tmp_path / "out.ome.tif")),
+           "to_tiff": lambda rec: rec.to_tiff(str(tmp_path / "out.tif"))}[work]
     with quorvane.open(path) as rec:
         change(path)
         with pytest.raises(quorvane.RecordingChangedError) as caught:
             run(rec)
     assert caught.value.filename == path
-    assert not os.path.exists(tmp_path / "out.ome.tif")
+    assert not [n for n in os.listdir(tmp_path) if n.startswith("out")]
 
 
 def test_export_after_a_change_of_folder_reads_the_file_it_opened(tmp_path, monkeypatch):
@@ -141,4 +142,5 @@ def test_export_after_a_change_of_folder_reads_the_file_it_opened(tmp_path, monk
         monkeypatch.chdir("/")
         result = rec.export(str(tmp_path / "out.ome.tif"))
         assert result.frames == len(rec)
+        assert len(rec.to_tiff(str(tmp_path / "out.tif"), jobs=1)) == len(rec)
         assert rec.region_stats(0, 0, 16, 8)["max"].tolist() == expected.max(axis=(1, 2)).tolist()

@@ -69,6 +69,15 @@ def test_complete_only_array_of_a_cut_recording(cut_recording):
         numpy.testing.assert_array_equal(frames.compute(scheduler="sync"), rec[:3])
 
 
+def test_complete_only_array_without_complete_frames(tmp_path):
+    path = write(tmp_path / "one.vrn", width=16, height=8, frames=1, kind=0)
+    os.truncate(path, os.path.getsize(path) - 10)
+    frames = quorvane.dask.from_recording(path, complete_only=True)
+    assert frames.shape == (0, 8, 16) and frames.chunks == ((0,), (8,), (16,))
+    assert frames.compute(scheduler="sync").shape == (0, 8, 16)
+    assert frames.sum(axis=0).compute(scheduler="sync").tolist() == [[0] * 16] * 8
+
+
 @pytest.mark.parametrize("scheduler, workers", [("sync", 1), ("threads", 1), ("threads", 2)])
 def test_chunks_still_held_are_never_read_into_again(tmp_path, scheduler, workers):
     path = write(tmp_path / "held.vrn", **BUILT)

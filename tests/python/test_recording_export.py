@@ -101,6 +101,7 @@ def test_ome_tiff_and_eight_bit_png(shot, tmp_path):
     (dict(overlay=("number", "colour")), "number, time and scale"),
     (dict(scale="ten=mm"), ""),
     (dict(step=0), ""),
+    (dict(jobs=0), "at least 1"),
 ])
 def test_refusals_write_nothing(shot, tmp_path, options, words):
     with quorvane.open(shot) as rec:
@@ -111,6 +112,19 @@ def test_refusals_write_nothing(shot, tmp_path, options, words):
         with pytest.raises(ValueError, match="correction"):
             quorvane.open(shot, correction=False).export(tmp_path / "s.png")
     assert os.listdir(tmp_path) == []
+
+
+def test_a_cut_recording_exports_its_complete_frames_or_names_the_cut_one(cut_recording,
+                                                                           tmp_path):
+    with quorvane.open(cut_recording) as rec:
+        with pytest.raises(quorvane.ShortFrameError) as caught:
+            rec.export(tmp_path / "all.ome.tif")
+        assert caught.value.frame == 3
+    with quorvane.open(cut_recording, complete_only=True) as rec:
+        result = rec.export(tmp_path / "complete.ome.tif")
+        assert result.frames == len(rec) == 3
+        numpy.testing.assert_array_equal(tifffile.imread(result.files[0]), rec[:])
+    assert os.listdir(tmp_path) == ["complete.ome.tif"]
 
 
 def test_ctrl_c_cancels_and_leaves_no_stack(tmp_path):

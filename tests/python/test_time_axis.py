@@ -44,17 +44,36 @@ def test_numbers_trigger_and_times(pre_trigger):
     (lambda rec: rec.index_of(time=1.0), ValueError),
     (lambda rec: rec.index_of(), TypeError),
     (lambda rec: rec.index_of(number=1, time=1.0), TypeError),
+    (lambda rec: rec.index_of(number=-11.6), TypeError),
     (lambda rec: setattr(rec, "rate", 0), ValueError),
     (lambda rec: setattr(rec, "rate", -5.0), ValueError),
     (lambda rec: setattr(rec, "rate", float("nan")), ValueError),
     (lambda rec: setattr(rec, "rate", "fast"), ValueError),
     (lambda rec: setattr(rec, "rate", True), TypeError),
+    (lambda rec: rec.region_stats(0, 0, 2, 2, first="#112"), ValueError),
+    (lambda rec: rec.line_profile(0, 0, 1, 1, "soon"), ValueError),
 ])
 def test_refusals(pre_trigger, call, error):
     with quorvane.open(pre_trigger, rate=50_000) as rec:
         with pytest.raises(error):
             call(rec)
         assert rec.rate == 50_000  # a refused rate leaves the one in force
+
+
+@pytest.mark.parametrize("first, last, indices", [
+    ("#-12", "#-10", [476, 477, 478]),
+    ("476", "478", [476, 477, 478]),
+    ("-240us", "-0.2ms", [476, 477, 478]),
+    (-2, None, [598, 599]),
+])
+def test_measures_and_conversions_name_frames_three_ways(pre_trigger, tmp_path, first, last,
+                                                         indices):
+    with quorvane.open(pre_trigger, rate=50_000) as rec:
+        assert rec.region_stats(0, 0, 2, 2, first=first, last=last)["index"].tolist() == indices
+        names = rec.to_tiff(str(tmp_path / "x.tif"), first=first, last=last, jobs=1)
+        assert names == [str(tmp_path / f"x_{i:06d}.tif") for i in indices]
+        numpy.testing.assert_array_equal(rec.line_profile(0, 0, 3, 0, first),
+                                         rec[indices[0]][0, :4])
 
 
 def test_pickle_keeps_the_rate_and_no_trigger_is_none(pre_trigger, tmp_path):
