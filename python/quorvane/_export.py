@@ -10,8 +10,9 @@ import re
 from . import _core
 from ._errors import ShortFrameError
 
-# The engine's line for a frame the file ends inside.
-_CUT_FRAME = re.compile(r": frame (\d+): frame could not be read whole$")
+# The engine's line for a frame the file ends inside:
+# "REC: frame N (FILE): frame could not be read whole".
+_CUT_FRAME = re.compile(r": frame (\d+)(?: \(.*\))?: frame could not be read whole$")
 
 ExportResult = collections.namedtuple("ExportResult", ["files", "frames", "bytes", "seconds"])
 ExportResult.__doc__ = """Outcome of :meth:`quorvane.Recording.export`.
