@@ -1543,4 +1543,31 @@ Point</source>
         <translation>実際の距離:</translation>
     </message>
 </context>
+<context>
+    <name>FrameBar</name>
+    <message>
+        <source>&apos;%1&apos; is not a frame number: write it as #-476</source>
+        <translation>「%1」はﾌﾚｰﾑ番号ではありません: #-476 のように書いてください</translation>
+    </message>
+    <message>
+        <source>frame #%1 lies outside the numbers #%2..#%3</source>
+        <translation>ﾌﾚｰﾑ #%1 は番号 #%2～#%3 の範囲外です</translation>
+    </message>
+    <message>
+        <source>frame %1 lies outside the frames 0..%2</source>
+        <translation>ﾌﾚｰﾑ %1 はﾌﾚｰﾑ 0～%2 の範囲外です</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a frame: give an index (12), a number (#-476) or a time (-240us)</source>
+        <translation>「%1」はﾌﾚｰﾑではありません: ｲﾝﾃﾞｯｸｽ (12)、番号 (#-476) または時刻 (-240us) で指定してください</translation>
+    </message>
+    <message>
+        <source>the time &apos;%1&apos; needs the recording rate</source>
+        <translation>時刻「%1」の指定には撮影速度が必要です</translation>
+    </message>
+    <message>
+        <source>time %1 lies outside the times %2..%3</source>
+        <translation>時刻 %1 は時刻 %2～%3 の範囲外です</translation>
+    </message>
+</context>
 </TS>
