@@ -149,7 +149,7 @@ ExportSummary ExportCommand::Run(CVornDoc* doc, const ExportRequest& request) {
 
 QString ExportCommand::SummaryLine(const ExportSummary& summary) {
     if (!summary.usageError.empty())
-        return tr("Cannot export: %1").arg(QString::fromStdString(summary.usageError));
+        return tr("Cannot export: %1").arg(ExportRefusalText(summary.usageError));
     for (const ExportReport& report : summary.recordings) {
         if (report.status == ExportReport::Status::Failed ||
             report.status == ExportReport::Status::Refused)

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "app/FrameBar.h"
 
+#include "app/RunReport.h"
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QSlider>
 #include <QStyle>
 #include <QToolButton>
@@ -16,48 +16,25 @@
 
 namespace {
 
-// The frame field's refusals in the user's language: the time base words
-// them in English, with the typed text and the valid range as arguments.
-QString TranslatedRefusal(const std::string& english) {
-    static const struct {
-        const char* pattern;
-        const char* text;
-    } kRefusals[] = {
-        {"^'(.*)' is not a frame number: write it as #-476$",
-         QT_TRANSLATE_NOOP("FrameBar", "'%1' is not a frame number: write it as #-476")},
-        {"^frame #(\\S+) lies outside the numbers #(\\S+)\\.\\.#(\\S+)$",
-         QT_TRANSLATE_NOOP("FrameBar", "frame #%1 lies outside the numbers #%2..#%3")},
-        {"^frame (\\S+) lies outside the frames 0\\.\\.(\\S+)$",
-         QT_TRANSLATE_NOOP("FrameBar", "frame %1 lies outside the frames 0..%2")},
-        {"^'(.*)' is not a frame: give an index \\(12\\), a number \\(#-476\\) or a time "
-         "\\(-240us\\)$",
-         QT_TRANSLATE_NOOP("FrameBar",
-                           "'%1' is not a frame: give an index (12), a number (#-476) or a time "
-                           "(-240us)")},
-        {"^the time '(.*)' needs the recording rate$",
-         QT_TRANSLATE_NOOP("FrameBar", "the time '%1' needs the recording rate")},
-        {"^time (.+) lies outside the times (.+)\\.\\.(.+)$",
-         QT_TRANSLATE_NOOP("FrameBar", "time %1 lies outside the times %2..%3")},
-    };
-    const QString text = QString::fromStdString(english);
-    for (const auto& refusal : kRefusals) {
-        const QRegularExpressionMatch match =
-            QRegularExpression(QString::fromLatin1(refusal.pattern)).match(text);
-        if (!match.hasMatch())
-            continue;
-        // All arguments at once, so typed text holding "%2" stays as typed.
-        const QString translated = QCoreApplication::translate("FrameBar", refusal.text);
-        switch (match.lastCapturedIndex()) {
-        case 1:
-            return translated.arg(match.captured(1));
-        case 2:
-            return translated.arg(match.captured(1), match.captured(2));
-        default:
-            return translated.arg(match.captured(1), match.captured(2), match.captured(3));
-        }
-    }
-    return text;
-}
+// The frame field's refusals: the time base words them in English, with the
+// typed text and the valid range as arguments.
+constexpr ReasonPattern kRefusals[] = {
+    {"^'(.*)' is not a frame number: write it as #-476$",
+     QT_TRANSLATE_NOOP("FrameBar", "'%1' is not a frame number: write it as #-476")},
+    {"^frame #(\\S+) lies outside the numbers #(\\S+)\\.\\.#(\\S+)$",
+     QT_TRANSLATE_NOOP("FrameBar", "frame #%1 lies outside the numbers #%2..#%3")},
+    {"^frame (\\S+) lies outside the frames 0\\.\\.(\\S+)$",
+     QT_TRANSLATE_NOOP("FrameBar", "frame %1 lies outside the frames 0..%2")},
+    {"^'(.*)' is not a frame: give an index \\(12\\), a number \\(#-476\\) or a time "
+     "\\(-240us\\)$",
+     QT_TRANSLATE_NOOP("FrameBar",
+                       "'%1' is not a frame: give an index (12), a number (#-476) or a time "
+                       "(-240us)")},
+    {"^the time '(.*)' needs the recording rate$",
+     QT_TRANSLATE_NOOP("FrameBar", "the time '%1' needs the recording rate")},
+    {"^time (.+) lies outside the times (.+)\\.\\.(.+)$",
+     QT_TRANSLATE_NOOP("FrameBar", "time %1 lies outside the times %2..%3")},
+};
 
 } // namespace
 
@@ -202,7 +179,7 @@ void FrameBar::OnNumberEntered() {
         // The range, then what was wrong with a recorded number or a time.
         if (!error.empty())
             m_pNumber->setToolTip(m_pNumber->toolTip() + QLatin1Char('\n') +
-                                  TranslatedRefusal(error));
+                                  TranslatedByPattern(error, "FrameBar", kRefusals));
         m_pNumber->selectAll();
         return;
     }
