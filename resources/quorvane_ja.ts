@@ -1609,4 +1609,15 @@ Point</source>
         <translation>画素数と長さを単位 (nm、µm、mm、cm、m) 付きで指定してください (例: 412=10mm)</translation>
     </message>
 </context>
+<context>
+    <name>PlotOverTimeWindow</name>
+    <message>
+        <source>frame %1 could not be read whole</source>
+        <translation>ﾌﾚｰﾑ %1 を最後まで読めませんでした</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>ﾒﾓﾘが足りません</translation>
+    </message>
+</context>
 </TS>
