@@ -98,7 +98,8 @@ QString WithExtension(const QString& path, ExportFormat format) {
 } // namespace
 
 // The engine's refusals the dialog can meet: its playback rate, the bar's
-// range, the output's folder and name, the scale bar's text.
+// range, the output's folder and name, the scale bar's text; and a frame
+// that cannot be read during the run.
 constexpr ReasonPattern kExportRefusals[] = {
     {"^--fps rate/N needs a whole number N of at least 1$",
      QT_TRANSLATE_NOOP("ExportDialog",
@@ -122,6 +123,8 @@ constexpr ReasonPattern kExportRefusals[] = {
      QT_TRANSLATE_NOOP("ExportDialog", "%1 is not a folder")},
     {"^(.+) would overwrite the recording (.+)$",
      QT_TRANSLATE_NOOP("ExportDialog", "%1 would overwrite the recording %2")},
+    {"^(.+): frame (\\d+): frame could not be read whole$",
+     QT_TRANSLATE_NOOP("ExportDialog", "%1: frame %2 could not be read whole")},
     {"^takes PIXELS=LENGTH with a unit",
      QT_TRANSLATE_NOOP("ExportDialog",
                        "give the pixels and the length with a unit (nm, \u00b5m, mm, cm or m), "

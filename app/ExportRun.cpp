@@ -153,7 +153,7 @@ QString ExportCommand::SummaryLine(const ExportSummary& summary) {
     for (const ExportReport& report : summary.recordings) {
         if (report.status == ExportReport::Status::Failed ||
             report.status == ExportReport::Status::Refused)
-            return tr("Export failed: %1").arg(FsName(report.message));
+            return tr("Export failed: %1").arg(ExportRefusalText(report.message));
     }
     std::vector<std::string> files;
     for (const ExportReport& report : summary.recordings)

@@ -1608,6 +1608,10 @@ Point</source>
         <source>give the pixels and the length with a unit (nm, µm, mm, cm or m), e.g. 412=10mm</source>
         <translation>画素数と長さを単位 (nm、µm、mm、cm、m) 付きで指定してください (例: 412=10mm)</translation>
     </message>
+    <message>
+        <source>%1: frame %2 could not be read whole</source>
+        <translation>%1: ﾌﾚｰﾑ %2 を最後まで読めませんでした</translation>
+    </message>
 </context>
 <context>
     <name>PlotOverTimeWindow</name>

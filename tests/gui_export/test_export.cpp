@@ -252,6 +252,31 @@ TEST_F(ExportTest, RefusedRequestsStayInTheDialog) {
     EXPECT_TRUE(Files(m_dir.path()) == QStringList{QStringLiteral("shot.vrn")});
 }
 
+// A frame the run cannot read ends it with a line in the interface language.
+TEST_F(ExportTest, AnUnreadableFrameEndsTheRunWithATranslatedLine) {
+    if (!EngineAvailable())
+        GTEST_SKIP() << "this build has no export engine";
+    Open(5, 32, 16, "cut.vrn");
+    QFile cut(m_dir.filePath(QStringLiteral("cut.vrn")));
+    ASSERT_TRUE(cut.resize(cut.size() - 640 - 320)); // inside frame 3
+    const QString folder = m_dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/quorvane_ja.qm")));
+    for (const bool japanese : {false, true}) {
+        if (japanese)
+            QCoreApplication::installTranslator(&translator);
+        ASSERT_TRUE(
+            Export([&](ExportDialog& d) { ChoosePng(d, folder + QStringLiteral("/s.png")); }));
+        const QString reason = (japanese ? QStringLiteral("%1: ﾌﾚｰﾑ 3 を最後まで読めませんでした")
+                                         : QStringLiteral("%1: frame 3 could not be read whole"))
+                                   .arg(cut.fileName());
+        EXPECT_EQ(f->StatusLine().toStdString(),
+                  ExportCommand::tr("Export failed: %1").arg(reason).toStdString());
+        QCoreApplication::removeTranslator(&translator);
+    }
+}
+
 TEST_F(ExportTest, PngExportCompletes) {
     if (!EngineAvailable())
         GTEST_SKIP() << "this build has no export engine";
