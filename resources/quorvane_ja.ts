@@ -1624,4 +1624,23 @@ Point</source>
         <translation>ﾒﾓﾘが足りません</translation>
     </message>
 </context>
+<context>
+    <name>MeasurePlots</name>
+    <message>
+        <source>region %1 is empty (the frame is %2)</source>
+        <translation>領域 %1 は空です (ﾌﾚｰﾑは %2)</translation>
+    </message>
+    <message>
+        <source>region %1 does not lie inside the frame of %2</source>
+        <translation>領域 %1 は %2 のﾌﾚｰﾑに収まっていません</translation>
+    </message>
+    <message>
+        <source>line %1 is empty (the frame is %2)</source>
+        <translation>線 %1 には長さがありません (ﾌﾚｰﾑは %2)</translation>
+    </message>
+    <message>
+        <source>line %1 does not lie inside the frame of %2</source>
+        <translation>線 %1 は %2 のﾌﾚｰﾑに収まっていません</translation>
+    </message>
+</context>
 </TS>

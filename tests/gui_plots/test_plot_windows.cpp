@@ -273,10 +273,28 @@ TEST_F(PlotWindowsTest, ShapesOutsideTheFrameAreRefused) {
     ASSERT_TRUE(OpenDemo(30));
     QStringList messages;
     f->SetMessageSink([&messages](const QString& text) { messages << text; });
-    OpenPlotOverTime(f->MDIGetActive(), Region{90, 60, 10, 10, false});
-    OpenLineProfile(f->MDIGetActive(), Line{0, 0, 96, 10});
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("96 x 64")));
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/quorvane_ja.qm")));
+    for (const bool japanese : {false, true}) {
+        if (japanese)
+            QCoreApplication::installTranslator(&translator);
+        OpenPlotOverTime(f->MDIGetActive(), Region{90, 60, 10, 10, false});
+        OpenPlotOverTime(f->MDIGetActive(), Region{5, 5, 10, 0, false});
+        OpenLineProfile(f->MDIGetActive(), Line{0, 0, 96, 10});
+        OpenLineProfile(f->MDIGetActive(), Line{3, 4, 3, 4});
+        QCoreApplication::removeTranslator(&translator);
+    }
+    EXPECT_EQ(messages,
+              (QStringList{
+                  QStringLiteral("region 90,60,10,10 does not lie inside the frame of 96 x 64"),
+                  QStringLiteral("region 5,5,10,0 is empty (the frame is 96 x 64)"),
+                  QStringLiteral("line 0,0,96,10 does not lie inside the frame of 96 x 64"),
+                  QStringLiteral("line 3,4,3,4 is empty (the frame is 96 x 64)"),
+                  QStringLiteral("領域 90,60,10,10 は 96 x 64 のﾌﾚｰﾑに収まっていません"),
+                  QStringLiteral("領域 5,5,10,0 は空です (ﾌﾚｰﾑは 96 x 64)"),
+                  QStringLiteral("線 0,0,96,10 は 96 x 64 のﾌﾚｰﾑに収まっていません"),
+                  QStringLiteral("線 3,4,3,4 には長さがありません (ﾌﾚｰﾑは 96 x 64)"),
+              }));
     EXPECT_FALSE(Opened<PlotOverTimeWindow>());
     EXPECT_FALSE(Opened<LineProfileWindow>());
 }
