@@ -13,6 +13,9 @@
 #include <QMdiArea>
 #include <QMenu>
 
+#include <algorithm>
+#include <iterator>
+
 CChildFrame::CChildFrame(CMainFrame* mainFrame, CVornDoc* doc)
     : m_pMainFrame(mainFrame), m_pDocument(doc), m_pView(new CVornView(doc, this)) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -22,11 +25,21 @@ CChildFrame::CChildFrame(CMainFrame* mainFrame, CVornDoc* doc)
     OnUpdateFrameTitle();
     // Ctrl+F4 and Ctrl+W belong to the main window, which closes the active
     // window wherever the keyboard is; the system menu keeps its item.
-    if (QMenu* menu = systemMenu()) {
-        for (QAction* action : menu->actions()) {
-            if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
-                action->setShortcuts({});
-        }
+    if (QMenu* menu = systemMenu())
+        ReleaseWindowKeys(*menu);
+}
+
+void CChildFrame::ReleaseWindowKeys(QMenu& systemMenu) {
+    const QKeySequence owned[] = {QKeySequence(Qt::CTRL | Qt::Key_F4),
+                                  QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (QAction* action : systemMenu.actions()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        const qsizetype before = keys.size();
+        keys.removeIf([&](const QKeySequence& key) {
+            return std::find(std::begin(owned), std::end(owned), key) != std::end(owned);
+        });
+        if (keys.size() != before)
+            action->setShortcuts(keys);
     }
 }
 

@@ -13,6 +13,7 @@
 class CMainFrame;
 class CVornDoc;
 class CVornView;
+class QMenu;
 class QCloseEvent;
 
 class CChildFrame : public QMdiSubWindow {
@@ -21,6 +22,11 @@ class CChildFrame : public QMdiSubWindow {
 public:
     CChildFrame(CMainFrame* mainFrame, CVornDoc* doc);
     ~CChildFrame() override;
+
+    // Takes Ctrl+F4 and Ctrl+W off the actions of a window's system menu:
+    // the main window owns them, and a second owner makes both ambiguous.
+    // Which of the two the menu's Close carries depends on the platform.
+    static void ReleaseWindowKeys(QMenu& systemMenu);
 
     CVornDoc* GetActiveDocument() const { return m_pDocument; }
     CVornView* GetActiveView() const { return m_pView; }

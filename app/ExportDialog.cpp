@@ -2,6 +2,7 @@
 #include "app/ExportDialog.h"
 
 #include "app/Profile.h"
+#include "app/RunReport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -95,6 +96,44 @@ QString WithExtension(const QString& path, ExportFormat format) {
 }
 
 } // namespace
+
+// The engine's refusals the dialog can meet: its playback rate, the bar's
+// range, the output's folder and name, the scale bar's text; and a frame
+// that cannot be read during the run.
+constexpr ReasonPattern kExportRefusals[] = {
+    {"^--fps rate/N needs a whole number N of at least 1$",
+     QT_TRANSLATE_NOOP("ExportDialog",
+                       "Playback rate: rate/N needs a whole number N of at least 1")},
+    {"^--fps (.+) needs the recording rate: give --rate$",
+     QT_TRANSLATE_NOOP(
+         "ExportDialog",
+         "Playback rate %1 needs the recording rate: set it in File \u203a Properties")},
+    {"^--fps takes frames per second \\(30, 29\\.97\\) or rate/N with --rate$",
+     QT_TRANSLATE_NOOP(
+         "ExportDialog",
+         "Playback rate: give frames per second (30, 29.97), or rate/N for slow motion")},
+    {"^--fps (.+) gives (.+) frames per second; players take 0\\.01 to 1000$",
+     QT_TRANSLATE_NOOP("ExportDialog",
+                       "Playback rate %1 gives %2 frames per second; players take 0.01 to 1000")},
+    {"^--first (\\S+) lies after --last (\\S+)$",
+     QT_TRANSLATE_NOOP("ExportDialog", "The bar's range starts at %1, after its end %2")},
+    {"^the output folder (.+) does not exist$",
+     QT_TRANSLATE_NOOP("ExportDialog", "The output folder %1 does not exist")},
+    {"^the output folder (.+) is not a folder$",
+     QT_TRANSLATE_NOOP("ExportDialog", "%1 is not a folder")},
+    {"^(.+) would overwrite the recording (.+)$",
+     QT_TRANSLATE_NOOP("ExportDialog", "%1 would overwrite the recording %2")},
+    {"^(.+): frame (\\d+): frame could not be read whole$",
+     QT_TRANSLATE_NOOP("ExportDialog", "%1: frame %2 could not be read whole")},
+    {"^takes PIXELS=LENGTH with a unit",
+     QT_TRANSLATE_NOOP("ExportDialog",
+                       "give the pixels and the length with a unit (nm, \u00b5m, mm, cm or m), "
+                       "e.g. 412=10mm")},
+};
+
+QString ExportRefusalText(const std::string& english) {
+    return TranslatedByPattern(english, "ExportDialog", kExportRefusals);
+}
 
 QString ExportExtension(ExportFormat format) {
     switch (format) {
@@ -359,9 +398,9 @@ void ExportDialog::accept() {
         problem = tr("Choose the output file.");
     else if (m_pScale->isEnabled() && m_pScale->isChecked() &&
              !ParseScale(m_pScaleText->text().trimmed().toStdString(), scale, error))
-        problem = tr("Scale bar: %1").arg(QString::fromStdString(error));
+        problem = tr("Scale bar: %1").arg(ExportRefusalText(error));
     else if (const std::string refused = CheckExport(Request()); !refused.empty())
-        problem = QString::fromStdString(refused);
+        problem = ExportRefusalText(refused);
     m_pNote->setText(problem);
     m_pNote->setVisible(!problem.isEmpty());
     if (problem.isEmpty())

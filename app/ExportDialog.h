@@ -86,3 +86,7 @@ private:
 
 // The file extension an export format writes ("mp4", ..., "ome.tif").
 QString ExportExtension(ExportFormat format);
+
+// A refusal of the export engine in the interface language, worded for the
+// dialog rather than for the command line's options.
+QString ExportRefusalText(const std::string& english);

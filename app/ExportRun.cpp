@@ -149,11 +149,11 @@ ExportSummary ExportCommand::Run(CVornDoc* doc, const ExportRequest& request) {
 
 QString ExportCommand::SummaryLine(const ExportSummary& summary) {
     if (!summary.usageError.empty())
-        return tr("Cannot export: %1").arg(QString::fromStdString(summary.usageError));
+        return tr("Cannot export: %1").arg(ExportRefusalText(summary.usageError));
     for (const ExportReport& report : summary.recordings) {
         if (report.status == ExportReport::Status::Failed ||
             report.status == ExportReport::Status::Refused)
-            return tr("Export failed: %1").arg(FsName(report.message));
+            return tr("Export failed: %1").arg(ExportRefusalText(report.message));
     }
     std::vector<std::string> files;
     for (const ExportReport& report : summary.recordings)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "app/FrameBar.h"
 
+#include "app/RunReport.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -11,6 +13,30 @@
 #include <QToolButton>
 
 #include <algorithm>
+
+namespace {
+
+// The frame field's refusals: the time base words them in English, with the
+// typed text and the valid range as arguments.
+constexpr ReasonPattern kRefusals[] = {
+    {"^'(.*)' is not a frame number: write it as #-476$",
+     QT_TRANSLATE_NOOP("FrameBar", "'%1' is not a frame number: write it as #-476")},
+    {"^frame #(\\S+) lies outside the numbers #(\\S+)\\.\\.#(\\S+)$",
+     QT_TRANSLATE_NOOP("FrameBar", "frame #%1 lies outside the numbers #%2..#%3")},
+    {"^frame (\\S+) lies outside the frames 0\\.\\.(\\S+)$",
+     QT_TRANSLATE_NOOP("FrameBar", "frame %1 lies outside the frames 0..%2")},
+    {"^'(.*)' is not a frame: give an index \\(12\\), a number \\(#-476\\) or a time "
+     "\\(-240us\\)$",
+     QT_TRANSLATE_NOOP("FrameBar",
+                       "'%1' is not a frame: give an index (12), a number (#-476) or a time "
+                       "(-240us)")},
+    {"^the time '(.*)' needs the recording rate$",
+     QT_TRANSLATE_NOOP("FrameBar", "the time '%1' needs the recording rate")},
+    {"^time (.+) lies outside the times (.+)\\.\\.(.+)$",
+     QT_TRANSLATE_NOOP("FrameBar", "time %1 lies outside the times %2..%3")},
+};
+
+} // namespace
 
 FrameBar::FrameBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("IDD_FRAMEBAR"));
@@ -149,11 +175,11 @@ void FrameBar::OnNumberEntered() {
     std::string error;
     if (!time.ParseFrame(m_pNumber->text().toStdString(), frame, error) || frame >= m_nCount) {
         SetMarked(true);
-        // The range in the user's language, then what was wrong with a
-        // recorded number or a time.
+        UpdateNumberLook(); // a refusal's reason replaces the last one's
+        // The range, then what was wrong with a recorded number or a time.
         if (!error.empty())
             m_pNumber->setToolTip(m_pNumber->toolTip() + QLatin1Char('\n') +
-                                  QString::fromStdString(error));
+                                  TranslatedByPattern(error, "FrameBar", kRefusals));
         m_pNumber->selectAll();
         return;
     }

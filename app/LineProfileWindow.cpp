@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "app/LineProfileWindow.h"
 
+#include "app/MeasurePlots.h"
+
 #include "app/CMainFrame.h"
 #include "app/PlotWidget.h"
 #include "app/TimeAxis.h"
@@ -50,7 +52,7 @@ void LineProfileWindow::OnFrameShown() {
         m_values.clear();
         m_nFrame = -1;
         Plot()->SetData(m_series, {}, {});
-        m_pInfo->setText(shape + QStringLiteral(": ") + QString::fromStdString(refused));
+        m_pInfo->setText(shape + QStringLiteral(": ") + ShapeRefusalText(refused));
         return;
     }
     m_values = LineProfile(doc->m_pRawPixels, doc->m_nWidth, doc->m_nHeight, m_line);

@@ -5,11 +5,25 @@
 #include "app/CMainFrame.h"
 #include "app/LineProfileWindow.h"
 #include "app/PlotOverTimeWindow.h"
+#include "app/RunReport.h"
 #include "recording/CVornDoc.h"
 
 #include <algorithm>
 
 namespace {
+
+// The refusals of the region and line checks; the shape and the frame size
+// are the arguments.
+constexpr ReasonPattern kShapeRefusals[] = {
+    {"^region (\\S+) is empty \\(the frame is (.+)\\)$",
+     QT_TRANSLATE_NOOP("MeasurePlots", "region %1 is empty (the frame is %2)")},
+    {"^region (\\S+) does not lie inside the frame of (.+)$",
+     QT_TRANSLATE_NOOP("MeasurePlots", "region %1 does not lie inside the frame of %2")},
+    {"^line (\\S+) is empty \\(the frame is (.+)\\)$",
+     QT_TRANSLATE_NOOP("MeasurePlots", "line %1 is empty (the frame is %2)")},
+    {"^line (\\S+) does not lie inside the frame of (.+)$",
+     QT_TRANSLATE_NOOP("MeasurePlots", "line %1 does not lie inside the frame of %2")},
+};
 
 // The frames the frame bar plays for `doc`: the conversion bar's range while
 // `doc` is the active recording, else the range stored with it.
@@ -39,6 +53,10 @@ void Show(QWidget* window) {
 
 } // namespace
 
+QString ShapeRefusalText(const std::string& english) {
+    return TranslatedByPattern(english, "MeasurePlots", kShapeRefusals);
+}
+
 void OpenPlotOverTime(CChildFrame* frame, const Region& region) {
     CVornDoc* doc = frame ? frame->GetActiveDocument() : nullptr;
     if (!doc)
@@ -47,7 +65,7 @@ void OpenPlotOverTime(CChildFrame* frame, const Region& region) {
     if (const std::string refused = CheckRegion(region, doc->m_nWidth, doc->m_nHeight);
         !refused.empty()) {
         if (main)
-            main->ShowMessage(QString::fromStdString(refused));
+            main->ShowMessage(ShapeRefusalText(refused));
         return;
     }
     const auto [first, last] = BarRange(main, *doc);
@@ -61,7 +79,7 @@ void OpenLineProfile(CChildFrame* frame, const Line& line) {
     if (const std::string refused = CheckLine(line, doc->m_nWidth, doc->m_nHeight);
         !refused.empty()) {
         if (auto* main = qobject_cast<CMainFrame*>(frame->window()))
-            main->ShowMessage(QString::fromStdString(refused));
+            main->ShowMessage(ShapeRefusalText(refused));
         return;
     }
     Show(new LineProfileWindow(frame, line)); // owned by the frame

@@ -6,7 +6,14 @@
 #include "measure/Line.h"
 #include "measure/Region.h"
 
+#include <QString>
+
+#include <string>
+
 class CChildFrame;
+
+// Why a shape cannot be measured, in the interface language.
+QString ShapeRefusalText(const std::string& english);
 
 // Opens a plot of the region's mean, min and max per frame across the frame
 // bar's range, computed on a worker thread with a reader of its own.

@@ -4,6 +4,7 @@
 #include "app/CChildFrame.h"
 #include "app/CMainFrame.h"
 #include "app/PlotWidget.h"
+#include "app/RunReport.h"
 #include "app/TimeAxis.h"
 #include "recording/CVornDoc.h"
 
@@ -27,6 +28,14 @@ namespace {
 QString Tr(const char* text) {
     return QCoreApplication::translate("PlotOverTimeWindow", text);
 }
+
+// Why the scan stopped, without the recording's path the window's title
+// already names.
+constexpr ReasonPattern kScanFailures[] = {
+    {"^.*: frame (\\d+) could not be read whole$",
+     QT_TRANSLATE_NOOP("PlotOverTimeWindow", "frame %1 could not be read whole")},
+    {"^.*: out of memory$", QT_TRANSLATE_NOOP("PlotOverTimeWindow", "out of memory")},
+};
 
 // The worker hands on what it has at most this often, so the window repaints
 // a few times a second however fast the frames come.
@@ -238,7 +247,8 @@ void PlotOverTimeWindow::ShowProgress() {
         case SeriesStatus::Refused:
             text = Tr("Stopped after %1 frames: %2")
                        .arg(count)
-                       .arg(QString::fromStdString(m_result.message));
+                       .arg(TranslatedByPattern(m_result.message, "PlotOverTimeWindow",
+                                                kScanFailures));
             break;
         }
     }

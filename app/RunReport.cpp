@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdint>
@@ -167,6 +168,30 @@ QString TranslatedReason(const std::string& englishReason) {
             return Tr(reason.text);
     }
     return QString::fromStdString(englishReason);
+}
+
+QString TranslatedByPattern(const std::string& english, const char* context,
+                            std::span<const ReasonPattern> patterns) {
+    const QString text = QString::fromStdString(english);
+    for (const ReasonPattern& reason : patterns) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QString::fromUtf8(reason.pattern)).match(text);
+        if (!match.hasMatch())
+            continue;
+        // All arguments at once, so an argument holding "%2" stays as it is.
+        const QString translated = QCoreApplication::translate(context, reason.text);
+        switch (match.lastCapturedIndex()) {
+        case 0:
+            return translated;
+        case 1:
+            return translated.arg(match.captured(1));
+        case 2:
+            return translated.arg(match.captured(1), match.captured(2));
+        default:
+            return translated.arg(match.captured(1), match.captured(2), match.captured(3));
+        }
+    }
+    return text;
 }
 
 QString RunStoppedLine(const CVornDoc& doc, int frame, const std::string& file) {

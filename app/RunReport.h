@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <span>
 #include <string>
 
 class CVornDoc;
@@ -15,6 +16,18 @@ class CVornDoc;
 // A reason text from the core (an open refusal, a system error message), in
 // the interface language. A text this table does not know stays as it is.
 QString TranslatedReason(const std::string& englishReason);
+
+// A core text with arguments: a regular expression whose groups are the
+// arguments, and the text to show, translated, with the groups as %1..%3.
+struct ReasonPattern {
+    const char* pattern;
+    const char* text;
+};
+
+// `english` in the interface language, by the first of `patterns` it matches,
+// translated in `context`. A text no pattern matches stays as it is.
+QString TranslatedByPattern(const std::string& english, const char* context,
+                            std::span<const ReasonPattern> patterns);
 
 // Why the run stopped at `frame`: RenderFrame returned 0 there. `file` is the
 // name the frame was to be written under (empty for playback).

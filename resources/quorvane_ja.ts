@@ -1543,4 +1543,104 @@ Point</source>
         <translation>実際の距離:</translation>
     </message>
 </context>
+<context>
+    <name>FrameBar</name>
+    <message>
+        <source>&apos;%1&apos; is not a frame number: write it as #-476</source>
+        <translation>「%1」はﾌﾚｰﾑ番号ではありません: #-476 のように書いてください</translation>
+    </message>
+    <message>
+        <source>frame #%1 lies outside the numbers #%2..#%3</source>
+        <translation>ﾌﾚｰﾑ #%1 は番号 #%2～#%3 の範囲外です</translation>
+    </message>
+    <message>
+        <source>frame %1 lies outside the frames 0..%2</source>
+        <translation>ﾌﾚｰﾑ %1 はﾌﾚｰﾑ 0～%2 の範囲外です</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a frame: give an index (12), a number (#-476) or a time (-240us)</source>
+        <translation>「%1」はﾌﾚｰﾑではありません: ｲﾝﾃﾞｯｸｽ (12)、番号 (#-476) または時刻 (-240us) で指定してください</translation>
+    </message>
+    <message>
+        <source>the time &apos;%1&apos; needs the recording rate</source>
+        <translation>時刻「%1」の指定には撮影速度が必要です</translation>
+    </message>
+    <message>
+        <source>time %1 lies outside the times %2..%3</source>
+        <translation>時刻 %1 は時刻 %2～%3 の範囲外です</translation>
+    </message>
+</context>
+<context>
+    <name>ExportDialog</name>
+    <message>
+        <source>Playback rate: rate/N needs a whole number N of at least 1</source>
+        <translation>再生速度: rate/N の N は 1 以上の整数にしてください</translation>
+    </message>
+    <message>
+        <source>Playback rate %1 needs the recording rate: set it in File › Properties</source>
+        <translation>再生速度 %1 には撮影速度が必要です: ﾌｧｲﾙ › ﾌﾟﾛﾊﾟﾃｨで設定してください</translation>
+    </message>
+    <message>
+        <source>Playback rate: give frames per second (30, 29.97), or rate/N for slow motion</source>
+        <translation>再生速度: 毎秒ﾌﾚｰﾑ数 (30、29.97) か、ｽﾛｰﾓｰｼｮﾝには rate/N を指定してください</translation>
+    </message>
+    <message>
+        <source>Playback rate %1 gives %2 frames per second; players take 0.01 to 1000</source>
+        <translation>再生速度 %1 は毎秒 %2 ﾌﾚｰﾑです: 再生できるのは 0.01～1000 です</translation>
+    </message>
+    <message>
+        <source>The bar&apos;s range starts at %1, after its end %2</source>
+        <translation>ﾊﾞｰの区間の開始 %1 が終了 %2 より後です</translation>
+    </message>
+    <message>
+        <source>The output folder %1 does not exist</source>
+        <translation>出力ﾌｫﾙﾀﾞ %1 がありません</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 はﾌｫﾙﾀﾞではありません</translation>
+    </message>
+    <message>
+        <source>%1 would overwrite the recording %2</source>
+        <translation>%1 は記録 %2 を上書きしてしまいます</translation>
+    </message>
+    <message>
+        <source>give the pixels and the length with a unit (nm, µm, mm, cm or m), e.g. 412=10mm</source>
+        <translation>画素数と長さを単位 (nm、µm、mm、cm、m) 付きで指定してください (例: 412=10mm)</translation>
+    </message>
+    <message>
+        <source>%1: frame %2 could not be read whole</source>
+        <translation>%1: ﾌﾚｰﾑ %2 を最後まで読めませんでした</translation>
+    </message>
+</context>
+<context>
+    <name>PlotOverTimeWindow</name>
+    <message>
+        <source>frame %1 could not be read whole</source>
+        <translation>ﾌﾚｰﾑ %1 を最後まで読めませんでした</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>ﾒﾓﾘが足りません</translation>
+    </message>
+</context>
+<context>
+    <name>MeasurePlots</name>
+    <message>
+        <source>region %1 is empty (the frame is %2)</source>
+        <translation>領域 %1 は空です (ﾌﾚｰﾑは %2)</translation>
+    </message>
+    <message>
+        <source>region %1 does not lie inside the frame of %2</source>
+        <translation>領域 %1 は %2 のﾌﾚｰﾑに収まっていません</translation>
+    </message>
+    <message>
+        <source>line %1 is empty (the frame is %2)</source>
+        <translation>線 %1 には長さがありません (ﾌﾚｰﾑは %2)</translation>
+    </message>
+    <message>
+        <source>line %1 does not lie inside the frame of %2</source>
+        <translation>線 %1 は %2 のﾌﾚｰﾑに収まっていません</translation>
+    </message>
+</context>
 </TS>

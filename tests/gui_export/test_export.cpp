@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <memory>
 
@@ -189,6 +190,8 @@ TEST_F(ExportTest, DialogStartsFromTheWindowAndRemembersChoices) {
     EXPECT_FALSE(request.first || request.last || request.crop);
 }
 
+// A refusal keeps the dialog open with a note in the interface language that
+// names the dialog's own fields, not the command line's options.
 TEST_F(ExportTest, RefusedRequestsStayInTheDialog) {
     Open(3);
     const struct {
@@ -197,29 +200,81 @@ TEST_F(ExportTest, RefusedRequestsStayInTheDialog) {
         const char* output;
         const char* fps;
         bool scale;
+        const char* english;
+        const char* japanese;
     } cases[] = {
-        {"no output", 0, "", "30", false},
-        {"bad scale", 3, "x.png", "30", true},
-        {"bad fps", 0, "x.mp4", "fast", false},
+        {"no output", 0, "", "30", false, "Choose the output file.",
+         "出力先のﾌｧｲﾙを指定してください。"},
+        {"bad scale", 3, "x.png", "30", true,
+         "Scale bar: give the pixels and the length with a unit (nm, µm, mm, cm or m), e.g. "
+         "412=10mm",
+         "ｽｹｰﾙﾊﾞｰ: 画素数と長さを単位 (nm、µm、mm、cm、m) 付きで指定してください (例: 412=10mm)"},
+        {"bad fps", 0, "x.mp4", "fast", false,
+         "Playback rate: give frames per second (30, 29.97), or rate/N for slow motion",
+         "再生速度: 毎秒ﾌﾚｰﾑ数 (30、29.97) か、ｽﾛｰﾓｰｼｮﾝには rate/N を指定してください"},
+        {"rate/N without a rate", 0, "x.mp4", "rate/4", false,
+         "Playback rate rate/4 needs the recording rate: set it in File › Properties",
+         "再生速度 rate/4 には撮影速度が必要です: ﾌｧｲﾙ › ﾌﾟﾛﾊﾟﾃｨで設定してください"},
+        {"fps out of range", 1, "x.mkv", "5000", false,
+         "Playback rate 5000 gives 5000 frames per second; players take 0.01 to 1000",
+         "再生速度 5000 は毎秒 5000 ﾌﾚｰﾑです: 再生できるのは 0.01～1000 です"},
     };
-    for (const auto& c : cases) {
-        bool noted = false;
-        const auto note = [&](ExportDialog& dialog) {
-            noted = !Control<QLabel>(dialog, "IDC_EXPORT_NOTE")->isHidden();
-        };
-        const bool accepted = Export([&](ExportDialog& dialog) {
-            Control<QComboBox>(dialog, "IDC_EXPORT_FORMAT")->setCurrentIndex(c.format);
-            Control<QCheckBox>(dialog, "IDC_EXPORT_8BITS")->setChecked(true);
-            Control<QLineEdit>(dialog, "IDC_EXPORT_OUTPUT")
-                ->setText(*c.output ? m_dir.filePath(QString::fromLatin1(c.output)) : QString());
-            Control<QLineEdit>(dialog, "IDC_EXPORT_FPS")->setText(QString::fromLatin1(c.fps));
-            Control<QCheckBox>(dialog, "IDC_EXPORT_SCALE")->setChecked(c.scale);
-            Control<QLineEdit>(dialog, "IDC_EXPORT_SCALE_TEXT")->setText(QStringLiteral("10=zz"));
-        }, note);
-        EXPECT_FALSE(accepted) << c.what;
-        EXPECT_TRUE(noted) << c.what;
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/quorvane_ja.qm")));
+    for (const bool japanese : {false, true}) {
+        if (japanese)
+            QCoreApplication::installTranslator(&translator);
+        for (const auto& c : cases) {
+            QString noted;
+            const auto note = [&](ExportDialog& dialog) {
+                const auto* label = Control<QLabel>(dialog, "IDC_EXPORT_NOTE");
+                noted = label->isHidden() ? QString() : label->text();
+            };
+            const bool accepted = Export(
+                [&](ExportDialog& dialog) {
+                    Control<QComboBox>(dialog, "IDC_EXPORT_FORMAT")->setCurrentIndex(c.format);
+                    Control<QCheckBox>(dialog, "IDC_EXPORT_8BITS")->setChecked(true);
+                    Control<QLineEdit>(dialog, "IDC_EXPORT_OUTPUT")
+                        ->setText(*c.output ? m_dir.filePath(QString::fromLatin1(c.output))
+                                            : QString());
+                    Control<QLineEdit>(dialog, "IDC_EXPORT_FPS")
+                        ->setText(QString::fromLatin1(c.fps));
+                    Control<QCheckBox>(dialog, "IDC_EXPORT_SCALE")->setChecked(c.scale);
+                    Control<QLineEdit>(dialog, "IDC_EXPORT_SCALE_TEXT")
+                        ->setText(QStringLiteral("10=zz"));
+                },
+                note);
+            EXPECT_FALSE(accepted) << c.what;
+            EXPECT_EQ(noted.toStdString(), japanese ? c.japanese : c.english) << c.what;
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
     EXPECT_TRUE(Files(m_dir.path()) == QStringList{QStringLiteral("shot.vrn")});
+}
+
+// A frame the run cannot read ends it with a line in the interface language.
+TEST_F(ExportTest, AnUnreadableFrameEndsTheRunWithATranslatedLine) {
+    if (!EngineAvailable())
+        GTEST_SKIP() << "this build has no export engine";
+    Open(5, 32, 16, "cut.vrn");
+    QFile cut(m_dir.filePath(QStringLiteral("cut.vrn")));
+    ASSERT_TRUE(cut.resize(cut.size() - 640 - 320)); // inside frame 3
+    const QString folder = m_dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/quorvane_ja.qm")));
+    for (const bool japanese : {false, true}) {
+        if (japanese)
+            QCoreApplication::installTranslator(&translator);
+        ASSERT_TRUE(
+            Export([&](ExportDialog& d) { ChoosePng(d, folder + QStringLiteral("/s.png")); }));
+        const QString reason = (japanese ? QStringLiteral("%1: ﾌﾚｰﾑ 3 を最後まで読めませんでした")
+                                         : QStringLiteral("%1: frame 3 could not be read whole"))
+                                   .arg(cut.fileName());
+        EXPECT_EQ(f->StatusLine().toStdString(),
+                  ExportCommand::tr("Export failed: %1").arg(reason).toStdString());
+        QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 TEST_F(ExportTest, PngExportCompletes) {

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -260,6 +261,25 @@ TEST_F(FrameKeys, ZoomAndWindowKeys) {
         EXPECT_EQ(f->MdiArea()->subWindowList().size(), before - 1);
         if (!f->MDIGetActive())
             break;
+    }
+}
+
+// A window's system menu gives up whichever of the main window's close keys
+// the platform put on it (Ctrl+W alone on X11), and keeps the rest.
+TEST(ChildFrameKeys, TheSystemMenuGivesUpTheMainWindowsCloseKeys) {
+    const QKeySequence f4(Qt::CTRL | Qt::Key_F4), w(Qt::CTRL | Qt::Key_W), m(Qt::CTRL | Qt::Key_M);
+    const struct {
+        QList<QKeySequence> before;
+        QList<QKeySequence> after;
+    } cases[] = {
+        {{w}, {}}, {{f4}, {}}, {{f4, w}, {}}, {{m}, {m}}, {{w, m}, {m}}, {{}, {}},
+    };
+    for (const auto& row : cases) {
+        QMenu menu;
+        QAction* action = menu.addAction(QStringLiteral("Close"));
+        action->setShortcuts(row.before);
+        CChildFrame::ReleaseWindowKeys(menu);
+        EXPECT_EQ(action->shortcuts(), row.after) << row.before.size();
     }
 }
 

@@ -25,10 +25,11 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
-#include <QSlider>
 #include <QSettings>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <memory>
 
@@ -133,6 +134,49 @@ TEST_F(TimeAxisTest, TriggerKeyPaneAndFramesNamedThreeWays) {
     EXPECT_EQ(ReadOwnRate(path), 50000.0);
     Write("pre.vrn", -100, 301);
     EXPECT_EQ(ReadOwnRate(path), std::nullopt);
+}
+
+// Each refusal of the frame field names what was wrong in the user's
+// language, and a second refusal replaces the first one's reason.
+TEST_F(TimeAxisTest, FrameFieldRefusalsAreTranslated) {
+    Open("pre.vrn", -100);
+    const struct {
+        const char* typed;
+        const char* english;
+        const char* japanese;
+    } cases[] = {
+        {"#x", "'#x' is not a frame number: write it as #-476",
+         "「#x」はﾌﾚｰﾑ番号ではありません: #-476 のように書いてください"},
+        {"#500", "frame #500 lies outside the numbers #-100..#199",
+         "ﾌﾚｰﾑ #500 は番号 #-100～#199 の範囲外です"},
+        {"999", "frame 999 lies outside the frames 0..299", "ﾌﾚｰﾑ 999 はﾌﾚｰﾑ 0～299 の範囲外です"},
+        {"%2 fast",
+         "'%2 fast' is not a frame: give an index (12), a number (#-476) or a time (-240us)",
+         "「%2 fast」はﾌﾚｰﾑではありません: ｲﾝﾃﾞｯｸｽ (12)、番号 (#-476) または時刻 (-240us) "
+         "で指定してください"},
+        {"1ms", "the time '1ms' needs the recording rate",
+         "時刻「1ms」の指定には撮影速度が必要です"},
+    };
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/quorvane_ja.qm")));
+    for (const bool japanese : {false, true}) {
+        if (japanese)
+            QCoreApplication::installTranslator(&translator);
+        for (const auto& row : cases) {
+            Enter(QString::fromUtf8(row.typed));
+            Enter(QString::fromUtf8(row.typed)); // the same refusal twice
+            const QStringList tip =
+                f->Navigator()->Bar()->FrameNumber()->toolTip().split(QLatin1Char('\n'));
+            EXPECT_EQ(tip.size(), 2) << row.typed;
+            EXPECT_EQ(tip.last().toStdString(), japanese ? row.japanese : row.english) << row.typed;
+        }
+        QCoreApplication::removeTranslator(&translator);
+    }
+    ASSERT_TRUE(EnterRates(QStringLiteral("50k"), QString()));
+    Enter(QStringLiteral("1s"));
+    const QString tip = f->Navigator()->Bar()->FrameNumber()->toolTip();
+    EXPECT_EQ(tip.section(QLatin1Char('\n'), 1).toStdString(),
+              "time 1.000 s lies outside the times -2.000 ms..3.980 ms");
 }
 
 TEST_F(TimeAxisTest, RateFieldsMarkTextThatIsNoRateAndSetTheDefault) {

@@ -22,11 +22,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <cmath>
 #include <memory>
@@ -133,6 +134,34 @@ INSTANTIATE_TEST_SUITE_P(Regions, PlotSeriesTest,
                                            SeriesCase{{0, 0, kWidth, kHeight, true}, -1, -1},
                                            SeriesCase{{50, 20, 7, 9, true}, 4, 17},
                                            SeriesCase{{95, 63, 1, 1, false}, 29, 29}));
+
+// A recording cut inside frame 15 stops the plot there, and the window says
+// why in the interface language.
+TEST_F(PlotWindowsTest, ACutRecordingStopsThePlotWithTheReason) {
+    DemoOptions options;
+    options.frames = 30;
+    options.width = kWidth;
+    options.height = kHeight;
+    m_path = m_dir.filePath(QStringLiteral("cut.vrn"));
+    ASSERT_TRUE(WriteDemoRecording(QFile::encodeName(m_path).toStdString(), options));
+    QFile file(m_path);
+    const qint64 frameBytes = kWidth * kHeight * 10 / 8;
+    ASSERT_TRUE(file.resize(file.size() - 14 * frameBytes - frameBytes / 2));
+    ASSERT_TRUE(OpenShown(*f, m_path));
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/quorvane_ja.qm")));
+    for (const bool japanese : {false, true}) {
+        if (japanese)
+            QCoreApplication::installTranslator(&translator);
+        PlotOverTimeWindow* window = PlotAndWait(Region{8, 8, 16, 16, false});
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->Result().status, SeriesStatus::Failed);
+        EXPECT_EQ(window->StatusLabel()->text().toStdString(),
+                  japanese ? "15 ﾌﾚｰﾑで停止しました: ﾌﾚｰﾑ 15 を最後まで読めませんでした"
+                           : "Stopped after 15 frames: frame 15 could not be read whole");
+        QCoreApplication::removeTranslator(&translator);
+    }
+}
 
 TEST_F(PlotWindowsTest, CancelAndCloseStopTheWorker) {
     ASSERT_TRUE(OpenDemo(300, 512, 256));
@@ -244,10 +273,28 @@ TEST_F(PlotWindowsTest, ShapesOutsideTheFrameAreRefused) {
     ASSERT_TRUE(OpenDemo(30));
     QStringList messages;
     f->SetMessageSink([&messages](const QString& text) { messages << text; });
-    OpenPlotOverTime(f->MDIGetActive(), Region{90, 60, 10, 10, false});
-    OpenLineProfile(f->MDIGetActive(), Line{0, 0, 96, 10});
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("96 x 64")));
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/quorvane_ja.qm")));
+    for (const bool japanese : {false, true}) {
+        if (japanese)
+            QCoreApplication::installTranslator(&translator);
+        OpenPlotOverTime(f->MDIGetActive(), Region{90, 60, 10, 10, false});
+        OpenPlotOverTime(f->MDIGetActive(), Region{5, 5, 10, 0, false});
+        OpenLineProfile(f->MDIGetActive(), Line{0, 0, 96, 10});
+        OpenLineProfile(f->MDIGetActive(), Line{3, 4, 3, 4});
+        QCoreApplication::removeTranslator(&translator);
+    }
+    EXPECT_EQ(messages,
+              (QStringList{
+                  QStringLiteral("region 90,60,10,10 does not lie inside the frame of 96 x 64"),
+                  QStringLiteral("region 5,5,10,0 is empty (the frame is 96 x 64)"),
+                  QStringLiteral("line 0,0,96,10 does not lie inside the frame of 96 x 64"),
+                  QStringLiteral("line 3,4,3,4 is empty (the frame is 96 x 64)"),
+                  QStringLiteral("領域 90,60,10,10 は 96 x 64 のﾌﾚｰﾑに収まっていません"),
+                  QStringLiteral("領域 5,5,10,0 は空です (ﾌﾚｰﾑは 96 x 64)"),
+                  QStringLiteral("線 0,0,96,10 は 96 x 64 のﾌﾚｰﾑに収まっていません"),
+                  QStringLiteral("線 3,4,3,4 には長さがありません (ﾌﾚｰﾑは 96 x 64)"),
+              }));
     EXPECT_FALSE(Opened<PlotOverTimeWindow>());
     EXPECT_FALSE(Opened<LineProfileWindow>());
 }
