@@ -123,6 +123,8 @@ constexpr ReasonPattern kExportRefusals[] = {
      QT_TRANSLATE_NOOP("ExportDialog", "%1 is not a folder")},
     {"^(.+) would overwrite the recording (.+)$",
      QT_TRANSLATE_NOOP("ExportDialog", "%1 would overwrite the recording %2")},
+    {"^(.+): frame (\\d+) \\((.+)\\): frame could not be read whole$",
+     QT_TRANSLATE_NOOP("ExportDialog", "%1: frame %2 (%3) could not be read whole")},
     {"^(.+): frame (\\d+): frame could not be read whole$",
      QT_TRANSLATE_NOOP("ExportDialog", "%1: frame %2 could not be read whole")},
     {"^takes PIXELS=LENGTH with a unit",

@@ -1612,6 +1612,10 @@ Point</source>
         <source>%1: frame %2 could not be read whole</source>
         <translation>%1: ﾌﾚｰﾑ %2 を最後まで読めませんでした</translation>
     </message>
+    <message>
+        <source>%1: frame %2 (%3) could not be read whole</source>
+        <translation>%1: ﾌﾚｰﾑ %2 (%3) を最後まで読めませんでした</translation>
+    </message>
 </context>
 <context>
     <name>PlotOverTimeWindow</name>

@@ -268,9 +268,10 @@ TEST_F(ExportTest, AnUnreadableFrameEndsTheRunWithATranslatedLine) {
             QCoreApplication::installTranslator(&translator);
         ASSERT_TRUE(
             Export([&](ExportDialog& d) { ChoosePng(d, folder + QStringLiteral("/s.png")); }));
-        const QString reason = (japanese ? QStringLiteral("%1: ﾌﾚｰﾑ 3 を最後まで読めませんでした")
-                                         : QStringLiteral("%1: frame 3 could not be read whole"))
-                                   .arg(cut.fileName());
+        const QString reason =
+            (japanese ? QStringLiteral("%1: ﾌﾚｰﾑ 3 (%2) を最後まで読めませんでした")
+                      : QStringLiteral("%1: frame 3 (%2) could not be read whole"))
+                .arg(cut.fileName(), folder + QStringLiteral("/s_000003.png"));
         EXPECT_EQ(f->StatusLine().toStdString(),
                   ExportCommand::tr("Export failed: %1").arg(reason).toStdString());
         QCoreApplication::removeTranslator(&translator);
